@@ -1,0 +1,20 @@
+# orvanta_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])
+# One test program per folder or topic, run by CTest. GUI tests create a QApplication
+# on the offscreen platform; the others a QCoreApplication.
+function(orvanta_add_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE orvanta_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE orvanta_testmain_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_dependencies(${name} resource_libraries)
+endfunction()
