@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// What the cutter connection asks of the USB transport. The USB component implements it; the
+// connection works without one.
+class TUSBLink : public QObject {
+public:
+    using QObject::QObject;
+
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Connected() const = 0;
+    // Bytes written, as the transport counts them.
+    virtual int Write(const char* data, int count) = 0;
+    virtual int WriteStr(const QByteArray& text) = 0;
+    // Reads until the line falls silent, at most capacity bytes; the read result.
+    virtual int ReadStr(QByteArray* out, int capacity = 8192) = 0;
+    // A whole file with progress; bytes written, 0 when the file or device cannot be opened.
+    virtual int WriteFile(const QString& path) = 0;
+    virtual void Abort() = 0;
+
+    std::function<void()> OnOpen;
+    std::function<void()> OnClose;
+};

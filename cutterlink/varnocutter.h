@@ -1,0 +1,132 @@
+#pragma once
+
+#include "cuttercommands.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+class TComPort;
+class TProgressDisplay;
+class TUSBLink;
+
+enum TPort { prtSerial, prtUSB };
+// lngNormal: plot data, replies end with carriage return; lngEncapsulated: command language,
+// replies end with the prompt ">".
+enum TLanguage { lngNormal, lngEncapsulated };
+
+// The one connection to the cutter: drives a serial port or the USB transport, detects the
+// serial speed, sends commands and waits for their replies (in the event loop), sends whole
+// files with progress, and reports failures by number through OnError.
+class TVarnoCutter : public QObject {
+public:
+    // OnError numbers.
+    static constexpr int errUSBOpen = 0x10001; // the USB transport did not connect
+    static constexpr int errPortOpen = 0x20001; // the serial port could not be opened
+    static constexpr int errNoCTS = 0x20002; // clear-to-send off after opening
+    static constexpr int errWrite = 0x20004; // fewer bytes written than asked
+    static constexpr int errFileOpen = 0x20008; // the file to send could not be opened
+    static constexpr int errNoBaudrate = 0x20010; // no speed answered, or detection stopped
+
+    // Speeds probed by detection, in order; a speed outside the table has position 6.
+    static constexpr int SpeedTable[6] = {2400, 4800, 9600, 19200, 38400, 57600};
+    static int SpeedPosition(int baud);
+    // Reply time-out after a serial open at the speed of that position.
+    static int SerialTimeOut(int position) { return 40000 - 5000 * position; }
+    static constexpr int USBTimeOut = 20000;
+    static constexpr int DetectionTimeOut = 750;
+
+    explicit TVarnoCutter(QObject* parent = nullptr);
+    ~TVarnoCutter() override;
+
+    bool Connected() const { return FConnected; }
+    bool GetConnected() const { return FConnected; }
+    bool AutoDetectBaudrate() const { return FAutoDetectBaudrate; }
+    void SetAutoDetectBaudrate(bool value) { FAutoDetectBaudrate = value; }
+    bool AutoUSB() const { return FAutoUSB; }
+    void SetAutoUSB(bool value) { FAutoUSB = value; }
+    TPort Port() const { return FPort; }
+    void SetPort(TPort value) { FPort = value; }
+    TLanguage Language() const { return FLanguage; }
+    // A changed mode reopens an open link (without speed detection).
+    void SetLanguage(TLanguage value);
+    TComPort* ComPort() const { return FComPort; }
+    void SetComPort(TComPort* port);
+    TUSBLink* USB() const { return FUSB; }
+    void SetUSB(TUSBLink* usb);
+    TProgressDisplay* ProgressBar() const { return FProgressBar; }
+    void SetProgressBar(TProgressDisplay* bar) { FProgressBar = bar; }
+    bool ShowProgress() const { return FShowProgress; }
+    void SetShowProgress(bool value);
+
+    // The reply of the last SendPromptedData (trimmed when it came over the serial line).
+    QByteArray Report() const { return FReport; }
+    void SetReport(const QByteArray& value);
+
+    // The access code of the memory service commands (a setting; built-in default).
+    QByteArray ServiceCode() const { return FServiceCode; }
+    void SetServiceCode(const QByteArray& code) { FServiceCode = code; }
+
+    // The reply time-out now in force (0: none).
+    int TimeOutInterval() const { return FTimeOutInterval; }
+
+    void Open();
+    void Close();
+    // Sends text and waits for its reply into Report; false on time-out, abort or a lost line.
+    bool SendPromptedData(const QByteArray& text);
+    // Write without awaiting a reply; true when every byte went out.
+    bool SendData(const QByteArray& text);
+    bool SendData(const char* data, int count);
+    int WriteStr(const QByteArray& text);
+    // Bytes written, or -1.
+    int Write(const char* data, int count);
+    // Sends a whole file; the bytes the operating system took, or -1 (serial) / 0 (USB).
+    qint64 WriteFile(const QString& path);
+    void Abort();
+    void DelayMS(double ms);
+
+    std::function<void()> OnOpen;
+    std::function<void()> OnClose;
+    std::function<void(int error)> OnError;
+
+private:
+    void BindComPort();
+    void UnbindComPort();
+    void ComPortTxEmpty();
+    void ComPortRxFlag();
+    void ComPortBeforeClose();
+    void ComPortError();
+    void TimeOutTimer();
+    void SetTimerInterval(int ms);
+    void EnableTimer();
+    void DisableTimer();
+    void SetPortEvents(char eventChar);
+    void OpenSerial();
+    bool DetectSpeed(int position);
+    void Error(int number);
+
+    QPointer<TComPort> FComPort;
+    QPointer<TUSBLink> FUSB;
+    QPointer<TProgressDisplay> FProgressBar;
+    bool FConnected = false;
+    bool FAutoDetectBaudrate = true;
+    bool FAutoUSB = true;
+    TPort FPort = prtSerial;
+    TLanguage FLanguage = lngNormal;
+    bool FShowProgress = false;
+    QByteArray FReport;
+    QByteArray FServiceCode;
+
+    QTimer* FTimeOutTimer;
+    int FTimeOutInterval = DetectionTimeOut;
+    bool FAborted = false; // ends every wait
+    bool FAbortRequested = false; // Abort was called (stops speed detection too)
+    bool FLineFailed = false; // the serial line failed during the current operation
+    bool FTxDone = false;
+    bool FReplyDone = false;
+    bool FWaitingReply = false;
+};

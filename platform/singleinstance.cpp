@@ -1,0 +1,147 @@
+#include "singleinstance.h"
+
+#include "messagepump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+// The one message a later instance sends.
+const QByteArray kMessage = QByteArrayLiteral("OrvantaParam\n");
+
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString& name, const QString& folder)
+    : FName(name)
+    , FFolder(folder.isEmpty() ? DefaultFolder() : folder)
+{
+    QDir().mkpath(FFolder);
+    QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (FServer)
+        FServer->close();
+}
+
+QString TSingleInstance::DefaultFolder()
+{
+    const QString env = qEnvironmentVariable("ORVANTA_RUNTIME_DIR");
+    if (!env.isEmpty())
+        return env;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return QDir(base).filePath(QStringLiteral("orvanta"));
+}
+
+QString TSingleInstance::ServerName() const
+{
+#ifdef Q_OS_WIN
+    return FName + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
+#else
+    return QDir(FFolder).filePath(FName + QStringLiteral(".sock"));
+#endif
+}
+
+QString TSingleInstance::HandOffFile() const
+{
+    return QDir(FFolder).filePath(QStringLiteral("Param.dat"));
+}
+
+bool TSingleInstance::TryBecomeFirst()
+{
+    if (FFirst)
+        return true;
+    auto lock = std::make_unique<QLockFile>(QDir(FFolder).filePath(FName + QStringLiteral(".lock")));
+    // Only a lock whose owner has ended counts as stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    FLock = std::move(lock);
+    FFirst = true;
+    FServer = std::make_unique<QLocalServer>();
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by an instance that crashed is ours to replace: we hold the lock.
+    QLocalServer::removeServer(ServerName());
+    FServer->listen(ServerName());
+    QObject::connect(FServer.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            auto pending = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending] {
+                *pending += socket->readAll();
+                // Anything but the message itself is ignored.
+                for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+                    const bool message = pending->left(end + 1) == kMessage;
+                    pending->remove(0, end + 1);
+                    if (message && OnMessage)
+                        OnMessage();
+                }
+                if (pending->size() > kMessage.size())
+                    pending->clear();
+            });
+        }
+    });
+    return true;
+}
+
+bool TSingleInstance::HandOff(const QStringList& params, int ms)
+{
+    WriteParams(params);
+    QLocalSocket socket;
+    bool failed = false;
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, [&failed](QLocalSocket::LocalSocketError) { failed = true; });
+    socket.connectToServer(ServerName());
+    MessagePump::PumpUntil([&] { return failed || socket.state() == QLocalSocket::ConnectedState; }, ms);
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return false;
+    socket.write(kMessage);
+    MessagePump::PumpUntil([&] { return failed || socket.bytesToWrite() == 0; }, ms);
+    const bool sent = !failed && socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        MessagePump::PumpUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, ms);
+    return sent;
+}
+
+bool TSingleInstance::WriteParams(const QStringList& params) const
+{
+    QSaveFile file(HandOffFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    for (const QString& p : params)
+        text += p.toUtf8() + "\r\n";
+    file.write(text);
+    return file.commit();
+}
+
+QStringList TSingleInstance::ReadParams() const
+{
+    QFile file(HandOffFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList params;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // The last line ends with its line break: nothing follows it.
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        params << QString::fromUtf8(line);
+    }
+    return params;
+}
