@@ -40,8 +40,6 @@ class LanguageLibrary : public ::testing::TestWithParam<const char*> {};
 TEST_P(LanguageLibrary, HoldsEveryTextTheProgramUses)
 {
     const QString file = QString::fromLatin1(GetParam());
-    if (TResourceLibrary::Locate(file).isEmpty() && file != QLatin1String("menu_e.dll"))
-        GTEST_SKIP() << "not built yet: " << GetParam();
     Lib lib(LoadResourceLibrary(file));
     ASSERT_TRUE(lib) << GetParam();
     const QList<int> numbers = ProgramTextNumbers();
