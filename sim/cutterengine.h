@@ -1,0 +1,138 @@
+#pragma once
+
+#include "cutterprofile.h"
+#include "dmplscanner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QVector>
+
+#include <functional>
+
+struct TRecut {
+    int Count = 0;
+    QByteArray Offset; // RECUT_OFFSET at the time
+};
+
+// The cutter itself, apart from any line: bytes from the host go in through Receive, replies
+// come out through OnReply, one call per reply. Knows the command language (opener, menu,
+// settings copies, queries, media and sensors) and plot mode (DMPL queries, memory service
+// commands, test cuts, plot data). Not thread-safe; the owner serialises access.
+class TCutterEngine : private TDmplEvents {
+public:
+    explicit TCutterEngine(const TCutterProfile& profile);
+
+    void Receive(const QByteArray& bytes);
+
+    std::function<void(const QByteArray&)> OnReply;
+    // The serial speed changed (a new BAUD_RATE took effect at the end of a sequence).
+    std::function<void(int)> OnSpeedChange;
+
+    const TCutterProfile& Profile() const { return FProfile; }
+    int Speed() const { return FSpeed; }
+    // Serve at another speed from the start (the program's --baud); also the stored setting.
+    void SetSpeed(int baud);
+    bool InCommandMode() const { return FCommandMode; }
+    QByteArray Model() const { return FModel; }
+
+    // Everything received in plot mode, byte for byte (queries included).
+    QByteArray PlotData() const { return FPlotData; }
+    qint64 PlotBytesTotal() const { return FPlotBytesTotal; }
+    void ClearPlotData() { FPlotData.clear(); }
+    QList<int> TestCuts() const { return FTestCuts; }
+    int JobsEnded() const { return FJobs; }
+    QList<QByteArray> Commands() const { return FCommands; }
+    QList<TRecut> Recuts() const { return FRecuts; }
+    int DisplayUpdates() const { return FDisplayUpdates; }
+    int MarkerLoads() const { return FMarkerLoads; }
+    int MemoryReads() const { return FMemoryReads; }
+    int MemoryWrites() const { return FMemoryWrites; }
+
+    // Menu values in wire form; empty when the item does not exist. config 0 = the active one.
+    QByteArray Value(const QByteArray& key, bool system = false) const;
+    QByteArray StoredValue(const QByteArray& key, int config = 0, bool system = false) const;
+    QByteArray RamValue(const QByteArray& key, bool system = false) const;
+    int ActiveConfiguration() const { return FActive; }
+    QVector<quint16> Memory() const { return FMemory; }
+
+    bool MediaLoaded() const { return FMediaLoaded; }
+    void SetMediaLoaded(bool loaded);
+    int OriginX() const { return FOriginX; }
+    int OriginY() const { return FOriginY; }
+
+    // The next command starting with prefix is answered with an error and not carried out.
+    void RefuseNext(const QByteArray& prefix) { FRefuse = prefix; }
+
+    static QByteArray BadCommand() { return "ERROR : BAD COMMAND."; }
+
+private:
+    using TValues = QHash<QByteArray, QByteArray>;
+
+    // TDmplEvents
+    void DmplReport() override;
+    void DmplModelQuery() override;
+    bool DmplService(char kind, const QByteArray& code) override;
+    void DmplMemoryWrite(const QVector<quint16>& words) override;
+    void DmplTestCut(int n) override;
+    void DmplJobEnd() override;
+
+    static QByteArray Slot(const TSimItem& item) { return (item.System ? "S:" : "U:") + item.Key; }
+    void Byte(char c);
+    void FlushPlot();
+    void Opened();
+    void Execute(const QByteArray& command);
+    void Answer(const QList<QByteArray>& lines);
+    void AnswerPlot(const QByteArray& text);
+
+    void Menu(const QByteArray& operand, bool system);
+    void Set(const QByteArray& rest, bool system);
+    void SetOrigin(const QByteArray& rest);
+    void Store(const QByteArray& what);
+    void Restore(const QByteArray& what);
+    void Query(const QByteArray& operand);
+    void Sweep(const QByteArray& operand);
+    void End();
+    int SensorReading(bool back) const;
+    bool DmplActive() const;
+
+    void LoadWorkingFromStored();
+    void WriteStored(const TSimItem& item, const QByteArray& value);
+    void SyncSerialFromMemory();
+
+    TCutterProfile FProfile;
+    QByteArray FModel;
+    int FSpeed = 9600;
+    bool FCommandMode = false;
+    QByteArray FHeld;   // bytes that may be the start of the opener
+    QByteArray FCommand;
+    QByteArray FPlotChunk;
+    TDmplScanner FScanner{this};
+
+    TValues FWorking;
+    TValues FStoredShared;
+    QVector<TValues> FStoredConfig; // index 0 = configuration 1
+    TValues FRam;
+    int FActive = 1;
+    QVector<quint16> FMemory;
+
+    bool FMediaLoaded = true;
+    int FOriginX = 0; // 0.1 mm from the media's near corner
+    int FOriginY = 0;
+    enum class TSweep { Off, Continuous, Stepped } FSweep = TSweep::Off;
+    int FSweepOffset = 0;
+    mutable int FSweepStep = 0;
+
+    QByteArray FPlotData;
+    qint64 FPlotBytesTotal = 0;
+    QList<int> FTestCuts;
+    int FJobs = 0;
+    QList<QByteArray> FCommands;
+    QList<TRecut> FRecuts;
+    int FDisplayUpdates = 0;
+    int FMarkerLoads = 0;
+    int FMemoryReads = 0;
+    int FMemoryWrites = 0;
+    bool FBarcodePending = false;
+    QByteArray FRefuse;
+};

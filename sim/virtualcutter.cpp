@@ -1,0 +1,447 @@
+#include "virtualcutter.h"
+
+#include "ptyline.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kReadChunk = 4096;
+
+} // namespace
+
+TVirtualCutter::TVirtualCutter()
+    : FLine(std::make_unique<TPtyLine>())
+{
+    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+TVirtualCutter::~TVirtualCutter()
+{
+    Stop();
+    if (FWakeFd >= 0)
+        ::close(FWakeFd);
+}
+
+bool TVirtualCutter::Start(const QString& profile, int baud)
+{
+    TCutterProfile p;
+    QString error;
+    if (!p.Load(profile, &error)) {
+        std::lock_guard<std::mutex> g(FLock);
+        FError = error;
+        return false;
+    }
+    return Start(p, baud);
+}
+
+bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
+{
+    Stop();
+    std::lock_guard<std::mutex> g(FLock);
+    if (baud != 0 && !TCutterProfile::SpeedTable().contains(baud)) {
+        FError = QStringLiteral("%1 bit/s is not a cutter speed").arg(baud);
+        return false;
+    }
+    FEngine = std::make_unique<TCutterEngine>(profile);
+    if (baud != 0)
+        FEngine->SetSpeed(baud);
+    FEngine->OnReply = [this](const QByteArray& reply) { Enqueue(reply, true); };
+    if (!FLine->Open(FEngine->Speed(), &FError))
+        return false;
+    FSlavePath = FLine->SlavePath();
+    FStarted = std::chrono::steady_clock::now();
+    FStop = FDropped = FDropNow = FDropMidReply = FSilent = FGarbage = false;
+    FDropAtPlotBytes = -1;
+    FReplyDelayMs = FConsumeRate = 0;
+    FOutput.clear();
+    FTranscript.clear();
+    FRunning = true;
+    FThread = std::thread([this] { Run(); });
+    return true;
+}
+
+void TVirtualCutter::Stop()
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FStop = true;
+    }
+    Wake();
+    if (FThread.joinable())
+        FThread.join();
+    std::lock_guard<std::mutex> g(FLock);
+    FRunning = false; // a stop is not a dropped line
+    CloseLine();
+    FChanged.notify_all();
+}
+
+bool TVirtualCutter::IsRunning() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FRunning && !FDropped;
+}
+
+QString TVirtualCutter::SlavePath() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FSlavePath;
+}
+
+QString TVirtualCutter::ErrorString() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FError;
+}
+
+int TVirtualCutter::Speed() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FEngine ? FEngine->Speed() : 0;
+}
+
+qint64 TVirtualCutter::NowUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - FStarted).count();
+}
+
+void TVirtualCutter::Wake()
+{
+    const quint64 one = 1;
+    if (FWakeFd >= 0)
+        (void)!::write(FWakeFd, &one, sizeof one);
+}
+
+// --- controls ---
+
+void TVirtualCutter::InjectMessage(const QByteArray& bytes)
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        if (!FEngine)
+            return;
+        Enqueue(bytes, false);
+    }
+    Wake();
+}
+
+void TVirtualCutter::SetSilent(bool silent)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FSilent = silent;
+}
+
+void TVirtualCutter::SetReplyDelay(int ms)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FReplyDelayMs = qMax(0, ms);
+}
+
+void TVirtualCutter::SetGarbage(bool garbage)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FGarbage = garbage;
+}
+
+void TVirtualCutter::RefuseNext(const QByteArray& prefix)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    if (FEngine)
+        FEngine->RefuseNext(prefix);
+}
+
+void TVirtualCutter::DropLine()
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FDropNow = true;
+    }
+    Wake();
+}
+
+void TVirtualCutter::DropLineMidReply()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FDropMidReply = true;
+}
+
+void TVirtualCutter::DropLineAfterPlotBytes(qint64 n)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FDropAtPlotBytes = (FEngine ? FEngine->PlotBytesTotal() : 0) + n;
+}
+
+void TVirtualCutter::SetConsumeRate(int bytesPerSecond)
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FConsumeRate = qMax(0, bytesPerSecond);
+        FCredit = 0;
+        FCreditUs = NowUs();
+    }
+    Wake();
+}
+
+void TVirtualCutter::SetMediaLoaded(bool loaded)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    if (FEngine)
+        FEngine->SetMediaLoaded(loaded);
+}
+
+// --- observations ---
+
+QList<TTranscriptEntry> TVirtualCutter::Transcript() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FTranscript;
+}
+
+QByteArray TVirtualCutter::TranscriptText() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    QByteArray out;
+    for (const TTranscriptEntry& e : FTranscript) {
+        QByteArray text;
+        for (const char c : e.Bytes) {
+            const uchar u = uchar(c);
+            if (u >= 32 && u < 127 && u != '\\')
+                text += c;
+            else
+                text += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
+        }
+        out += QByteArray::number(e.TimeUs / 1000.0, 'f', 3) + " ms " + QByteArray::number(e.Speed)
+            + (e.Direction == TTranscriptEntry::ToCutter ? " -> " : " <- ") + (e.Ignored ? "(ignored) " : "") + text + "\n";
+    }
+    return out;
+}
+
+#define ENGINE_READ(expr, fallback)               \
+    std::lock_guard<std::mutex> g(FLock);         \
+    return FEngine ? (expr) : (fallback)
+
+QByteArray TVirtualCutter::PlotData() const { ENGINE_READ(FEngine->PlotData(), QByteArray()); }
+QList<int> TVirtualCutter::TestCuts() const { ENGINE_READ(FEngine->TestCuts(), QList<int>()); }
+QList<QByteArray> TVirtualCutter::Commands() const { ENGINE_READ(FEngine->Commands(), QList<QByteArray>()); }
+QByteArray TVirtualCutter::Value(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->Value(key, system), QByteArray()); }
+QByteArray TVirtualCutter::StoredValue(const QByteArray& key, int config, bool system) const { ENGINE_READ(FEngine->StoredValue(key, config, system), QByteArray()); }
+QByteArray TVirtualCutter::RamValue(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->RamValue(key, system), QByteArray()); }
+int TVirtualCutter::ActiveConfiguration() const { ENGINE_READ(FEngine->ActiveConfiguration(), 0); }
+QVector<quint16> TVirtualCutter::Memory() const { ENGINE_READ(FEngine->Memory(), QVector<quint16>()); }
+bool TVirtualCutter::InCommandMode() const { ENGINE_READ(FEngine->InCommandMode(), false); }
+
+#undef ENGINE_READ
+
+void TVirtualCutter::ClearPlotData()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    if (FEngine)
+        FEngine->ClearPlotData();
+}
+
+bool TVirtualCutter::LineDropped() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FDropped;
+}
+
+void TVirtualCutter::Inspect(const std::function<void(const TCutterEngine&)>& reader) const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    if (FEngine)
+        reader(*FEngine);
+}
+
+// --- waits ---
+
+bool TVirtualCutter::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return FChanged.wait_until(lock, deadline, cond);
+}
+
+bool TVirtualCutter::WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return WaitLocked(lock, [&] { return FEngine && cond(*FEngine); }, ms);
+}
+
+bool TVirtualCutter::WaitForCommand(const QByteArray& command, int ms)
+{
+    const QByteArray want = command.trimmed();
+    return WaitUntil([&](const TCutterEngine& e) { return e.Commands().contains(want); }, ms);
+}
+
+bool TVirtualCutter::WaitForPlotBytes(qint64 total, int ms)
+{
+    return WaitUntil([&](const TCutterEngine& e) { return e.PlotBytesTotal() >= total; }, ms);
+}
+
+bool TVirtualCutter::WaitForLineDropped(int ms)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return WaitLocked(lock, [&] { return FDropped; }, ms);
+}
+
+// --- the cutter's thread ---
+
+void TVirtualCutter::Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored)
+{
+    TTranscriptEntry e;
+    e.Direction = dir;
+    e.TimeUs = NowUs();
+    e.Speed = speed;
+    e.Ignored = ignored;
+    e.Bytes = bytes;
+    FTranscript << e;
+    if (OnTraffic)
+        OnTraffic(e);
+}
+
+void TVirtualCutter::Enqueue(const QByteArray& bytes, bool reply)
+{
+    TOutput out;
+    out.Bytes = bytes;
+    out.Speed = FEngine->Speed();
+    const qint64 now = NowUs();
+    out.DueUs = reply ? now + qint64(FReplyDelayMs) * 1000 : now;
+    if (!FOutput.empty())
+        out.DueUs = qMax(out.DueUs, FOutput.back().DueUs); // replies keep their order
+    if (reply && FGarbage) {
+        for (int i = 0; i + 1 < out.Bytes.size(); ++i) {
+            FNoise = FNoise * 1664525u + 1013904223u;
+            out.Bytes[i] = char(0x80 | ((FNoise >> 24) & 0x7F));
+        }
+    }
+    if (reply && FDropMidReply) {
+        FDropMidReply = false;
+        out.Bytes.truncate(qMax<qsizetype>(1, out.Bytes.size() / 2));
+        out.CloseAfter = true;
+    }
+    FOutput.push_back(out);
+}
+
+void TVirtualCutter::CloseLine()
+{
+    if (FLine->IsOpen()) {
+        FLine->Close();
+        FDropped = FRunning;
+    }
+    FOutput.clear();
+}
+
+void TVirtualCutter::ReadLine()
+{
+    int budget = kReadChunk;
+    if (FConsumeRate > 0)
+        budget = qBound(1, int(FCredit), kReadChunk);
+    char buf[kReadChunk];
+    const ssize_t n = ::read(FLine->MasterFd(), buf, size_t(budget));
+    if (n <= 0)
+        return;
+    if (FConsumeRate > 0)
+        FCredit -= double(n);
+    const QByteArray bytes(buf, int(n));
+    const int speed = FLine->Speed();
+    // A real line at another speed delivers noise the cutter cannot frame: it answers nothing.
+    const bool ignored = speed != FEngine->Speed();
+    Record(TTranscriptEntry::ToCutter, bytes, speed, ignored);
+    if (ignored || FSilent)
+        return;
+    FEngine->Receive(bytes);
+    if (FDropAtPlotBytes >= 0 && FEngine->PlotBytesTotal() >= FDropAtPlotBytes) {
+        FDropAtPlotBytes = -1;
+        CloseLine();
+    }
+}
+
+void TVirtualCutter::WriteLine()
+{
+    const qint64 now = NowUs();
+    while (!FOutput.empty() && FOutput.front().DueUs <= now && FLine->IsOpen()) {
+        TOutput& out = FOutput.front();
+        const int speed = FLine->Speed();
+        if (speed != out.Speed) {
+            Record(TTranscriptEntry::FromCutter, out.Bytes, speed, true);
+            FOutput.pop_front();
+            continue;
+        }
+        const ssize_t n = ::write(FLine->MasterFd(), out.Bytes.constData(), size_t(out.Bytes.size()));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return; // the program is not reading; wait until the line takes more
+            Record(TTranscriptEntry::FromCutter, out.Bytes, speed, true);
+            FOutput.pop_front();
+            continue;
+        }
+        Record(TTranscriptEntry::FromCutter, out.Bytes.left(n), speed, false);
+        out.Bytes.remove(0, n);
+        if (!out.Bytes.isEmpty())
+            return;
+        const bool close = out.CloseAfter;
+        FOutput.pop_front();
+        if (close)
+            CloseLine();
+    }
+}
+
+void TVirtualCutter::Run()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FCreditUs = NowUs();
+    while (!FStop && FLine->IsOpen()) {
+        if (FDropNow) {
+            FDropNow = false;
+            CloseLine();
+            break;
+        }
+        const qint64 now = NowUs();
+        int timeoutMs = -1;
+        bool wantRead = true;
+        if (FConsumeRate > 0) {
+            FCredit = qMin(FCredit + double(now - FCreditUs) * FConsumeRate / 1e6, double(qMax(1, FConsumeRate / 10)));
+            FCreditUs = now;
+            // Read in slices of about 20 ms of data, so a slow rate does not wake per byte.
+            const double slice = qMax(1.0, FConsumeRate / 50.0);
+            if (FCredit < slice) {
+                wantRead = false;
+                timeoutMs = int((slice - FCredit) * 1000.0 / FConsumeRate) + 1;
+            }
+        }
+        bool wantWrite = false;
+        if (!FOutput.empty()) {
+            const qint64 due = FOutput.front().DueUs;
+            if (due <= now) {
+                wantWrite = true;
+            } else {
+                const int ms = int((due - now + 999) / 1000);
+                timeoutMs = timeoutMs < 0 ? ms : qMin(timeoutMs, ms);
+            }
+        }
+        pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}};
+        lock.unlock();
+        const int rc = ::poll(fds, 2, timeoutMs);
+        lock.lock();
+        if (rc < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            quint64 v = 0;
+            (void)!::read(FWakeFd, &v, sizeof v);
+        }
+        if (FStop || !FLine->IsOpen())
+            break;
+        if (fds[1].revents & (POLLERR | POLLNVAL)) {
+            CloseLine();
+            break;
+        }
+        if (fds[1].revents & POLLIN)
+            ReadLine();
+        if (FLine->IsOpen())
+            WriteLine();
+        FChanged.notify_all();
+    }
+    FChanged.notify_all();
+}

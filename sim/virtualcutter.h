@@ -1,0 +1,143 @@
+#pragma once
+
+#include "cutterengine.h"
+#include "cutterprofile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// One transmission on the line, as the cutter saw it.
+struct TTranscriptEntry {
+    enum TDirection { ToCutter, FromCutter };
+    TDirection Direction = ToCutter;
+    qint64 TimeUs = 0; // since the cutter started
+    int Speed = 0;     // the line's speed at that moment
+    // Sent at another speed than the cutter's: what arrived was ignored, what was due out was
+    // not delivered.
+    bool Ignored = false;
+    QByteArray Bytes;
+};
+
+// A cutter on a pseudo-terminal, serving on its own thread. The program under test opens
+// SlavePath() like any serial port. Tests steer it through the controls below and observe
+// what it received and holds; the Wait... calls block (on a condition variable, never by
+// polling) until a condition holds or the deadline passes.
+class TVirtualCutter {
+public:
+    TVirtualCutter();
+    ~TVirtualCutter();
+    TVirtualCutter(const TVirtualCutter&) = delete;
+    TVirtualCutter& operator=(const TVirtualCutter&) = delete;
+
+    // Starts with a profile name or file; baud 0 keeps the profile's speed.
+    bool Start(const QString& profile = TCutterProfile::DefaultName(), int baud = 0);
+    bool Start(const TCutterProfile& profile, int baud = 0);
+    void Stop();
+    bool IsRunning() const;
+    QString SlavePath() const;
+    QString ErrorString() const;
+    int Speed() const; // the cutter's own serial speed
+
+    // Called on the cutter thread for every transmission (the program logs traffic with it).
+    // Set before Start.
+    std::function<void(const TTranscriptEntry&)> OnTraffic;
+
+    // --- test controls ---
+    // Sends bytes as the cutter would on its own ("<BC>123</BC>", "<EC>...</EC>").
+    void InjectMessage(const QByteArray& bytes);
+    // A silent cutter reads the line but neither acts on nor answers anything.
+    void SetSilent(bool silent);
+    // Every reply leaves this many milliseconds after its request.
+    void SetReplyDelay(int ms);
+    // Replies are replaced by noise of the same length; the last byte (">" or carriage
+    // return) stays, so the program gets a complete but meaningless reply.
+    void SetGarbage(bool garbage);
+    // The next command that starts with prefix is answered "ERROR : BAD COMMAND." unexecuted.
+    void RefuseNext(const QByteArray& prefix);
+    // Closes the pty now; the program sees the line vanish.
+    void DropLine();
+    // The next reply stops half-way and the pty closes.
+    void DropLineMidReply();
+    // The pty closes once at least n more bytes of plot data have arrived.
+    void DropLineAfterPlotBytes(qint64 n);
+    // Reads at most this many bytes per second (0: as fast as they come), so the program's
+    // writes block like on a real line.
+    void SetConsumeRate(int bytesPerSecond);
+    void SetMediaLoaded(bool loaded);
+
+    // --- observations (each a consistent snapshot) ---
+    QList<TTranscriptEntry> Transcript() const;
+    QByteArray TranscriptText() const; // readable dump for failure messages
+    QByteArray PlotData() const;
+    void ClearPlotData();
+    QList<int> TestCuts() const;
+    QList<QByteArray> Commands() const;
+    QByteArray Value(const QByteArray& key, bool system = false) const;
+    QByteArray StoredValue(const QByteArray& key, int config = 0, bool system = false) const;
+    QByteArray RamValue(const QByteArray& key, bool system = false) const;
+    int ActiveConfiguration() const;
+    QVector<quint16> Memory() const;
+    bool InCommandMode() const;
+    bool LineDropped() const;
+    // Anything else the engine knows, read under the cutter's lock.
+    void Inspect(const std::function<void(const TCutterEngine&)>& reader) const;
+
+    // --- waits ---
+    // cond runs with the cutter paused; it must not call back into this object.
+    bool WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms);
+    bool WaitForCommand(const QByteArray& command, int ms); // executed (whitespace trimmed)
+    bool WaitForPlotBytes(qint64 total, int ms);
+    bool WaitForLineDropped(int ms);
+
+private:
+    struct TOutput {
+        QByteArray Bytes;
+        qint64 DueUs = 0;
+        int Speed = 0;
+        bool CloseAfter = false;
+    };
+
+    void Run();
+    qint64 NowUs() const;
+    void Wake();
+    void Enqueue(const QByteArray& bytes, bool reply);
+    void ReadLine();
+    void WriteLine();
+    void CloseLine();
+    void Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored);
+    bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
+
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    std::thread FThread;
+    int FWakeFd = -1;
+    std::unique_ptr<class TPtyLine> FLine;
+    std::unique_ptr<TCutterEngine> FEngine;
+    QString FSlavePath;
+    QString FError;
+    std::chrono::steady_clock::time_point FStarted;
+
+    bool FStop = false;
+    bool FRunning = false;
+    bool FDropped = false;
+    bool FDropNow = false;
+    bool FDropMidReply = false;
+    qint64 FDropAtPlotBytes = -1;
+    bool FSilent = false;
+    bool FGarbage = false;
+    quint32 FNoise = 0x2545F491u;
+    int FReplyDelayMs = 0;
+    int FConsumeRate = 0;
+    double FCredit = 0;
+    qint64 FCreditUs = 0;
+    std::deque<TOutput> FOutput;
+    QList<TTranscriptEntry> FTranscript;
+};
