@@ -389,17 +389,7 @@ void TMenuParameters::LocalizeItem(TMenuParameter& item, const TResourceLibrary&
                                    int codePage) const
 {
     item.FHint.clear();
-    QString key = item.NativeParam();
-    key.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (key.contains(QLatin1String("LANGUAGE")))
-        key = QStringLiteral("USERLANGUAGE");
-    for (const SuffixRule& rule : kSuffixRules) {
-        if (!key.contains(rule.KeyPart))
-            continue;
-        const qsizetype position = IndexOfNoCase(item.NativeOptions(), rule.Option);
-        if (rule.AfterFirst ? position > 0 : position >= 0)
-            key += rule.Suffix;
-    }
+    const QString key = LocalizationKey(item.NativeParam(), item.NativeOptions());
 
     int type = 0;
     switch (item.Mode()) {
@@ -450,6 +440,22 @@ void TMenuParameters::LocalizeItem(TMenuParameter& item, const TResourceLibrary&
     case emInvalid:
         break;
     }
+}
+
+QString TMenuParameters::LocalizationKey(const QString& nativeParam, const QStringList& nativeOptions)
+{
+    QString key = nativeParam;
+    key.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (key.contains(QLatin1String("LANGUAGE")))
+        key = QStringLiteral("USERLANGUAGE");
+    for (const SuffixRule& rule : kSuffixRules) {
+        if (!key.contains(rule.KeyPart))
+            continue;
+        const qsizetype position = IndexOfNoCase(nativeOptions, rule.Option);
+        if (rule.AfterFirst ? position > 0 : position >= 0)
+            key += rule.Suffix;
+    }
+    return key;
 }
 
 QStringList TMenuParameters::DescriptionLines() const

@@ -72,6 +72,10 @@ public:
     virtual bool LoadFromStream(QIODevice* stream);
     QStringList DescriptionLines() const;
 
+    // Name of the localisation record of an item: the key with "/" as "_", any "LANGUAGE" key
+    // as "USERLANGUAGE", and suffixes for the option sets that need records of their own.
+    static QString LocalizationKey(const QString& nativeParam, const QStringList& nativeOptions);
+
     // Item keys of the item key library, in the order of its icon strips.
     static QStringList LoadItemKeys();
 
