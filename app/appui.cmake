@@ -3,11 +3,11 @@
 add_library(orvanta_appcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/programsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/teststationsettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/serialsettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusbarlayout.cpp
 )
 target_include_directories(orvanta_appcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvanta_appcore PUBLIC Qt6::Core Qt6::SerialPort orvanta_platform)
+target_link_libraries(orvanta_appcore PUBLIC Qt6::Core orvanta_platform)
 
 add_library(orvanta_appui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/optionsdlg.cpp

@@ -1,5 +1,6 @@
 #include "comsetupform.h"
 
+#include "comport.h"
 #include "resourcelibrary.h"
 
 #include <QCheckBox>
@@ -10,26 +11,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-// List positions of the values.
-const QSerialPort::Parity ParityOrder[] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
-                                           QSerialPort::MarkParity, QSerialPort::SpaceParity};
-const QSerialPort::FlowControl FlowOrder[] = {QSerialPort::HardwareControl, QSerialPort::SoftwareControl,
-                                              QSerialPort::NoFlowControl};
-
-template <typename T, size_t N>
-int IndexOf(const T (&values)[N], T value)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (values[i] == value)
-            return int(i);
-    return -1;
-}
+// The parity list follows TParity (None, Odd, Even, Mark, Space); the flow-control list
+// follows TFlowControl up to None: a custom flow control has no entry.
+constexpr int ParityCount = 5;
+constexpr int FlowCount = 3;
 
 QComboBox* List(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
 {
@@ -52,29 +42,15 @@ void SetEntryTexts(QComboBox* box, const QString& texts)
 
 } // namespace
 
-const QList<qint32>& TComSetupForm::BaudRates()
+const QList<int>& TComSetupForm::BaudRates()
 {
-    static const QList<qint32> rates{2400, 4800, 9600, 19200, 38400, 57600};
+    static const QList<int> rates{2400, 4800, 9600, 19200, 38400, 57600};
     return rates;
-}
-
-QStringList TComSetupForm::SystemPortNames()
-{
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        names << info.portName();
-#else
-        names << info.systemLocation();
-#endif
-    }
-    names.sort();
-    return names;
 }
 
 TComSetupForm::TComSetupForm(QWidget* parent)
     : QDialog(parent)
-    , FPortSource(&TComSetupForm::SystemPortNames)
+    , FPortSource(&TComPort::EnumPorts)
 {
     setObjectName(QStringLiteral("ComSetupForm"));
     setWindowTitle(QStringLiteral("Communication Setup"));
@@ -82,7 +58,7 @@ TComSetupForm::TComSetupForm(QWidget* parent)
     gbSettings = new QGroupBox(this);
     gbSettings->setObjectName(QStringLiteral("gbSettings"));
     QStringList rates;
-    for (qint32 r : BaudRates())
+    for (int r : BaudRates())
         rates << QString::number(r);
     // The port list is editable: pseudo-terminals (a virtual cutter's /dev/pts/N) are not
     // enumerated and are typed in.
@@ -203,11 +179,13 @@ void TComSetupForm::FormActivate()
         cbComPort->setEditText(QString());
 
     cbBaudrate->setCurrentIndex(BaudRates().indexOf(FSettings.BaudRate));
-    cbStopbits->setCurrentIndex(FSettings.StopBits == QSerialPort::TwoStop ? 1 : 0);
-    const int dataIndex = int(FSettings.DataBits) - 7;
+    cbStopbits->setCurrentIndex(FSettings.StopBits == TStopBits::Two ? 1 : 0);
+    const int dataIndex = FSettings.DataBits - 7;
     cbDatabits->setCurrentIndex(dataIndex == 0 || dataIndex == 1 ? dataIndex : -1);
-    cbParity->setCurrentIndex(IndexOf(ParityOrder, FSettings.Parity));
-    cbFlowControl->setCurrentIndex(IndexOf(FlowOrder, FSettings.FlowControl));
+    const int parity = int(FSettings.Parity);
+    cbParity->setCurrentIndex(parity >= 0 && parity < ParityCount ? parity : -1);
+    const int flow = int(FSettings.FlowControl);
+    cbFlowControl->setCurrentIndex(flow >= 0 && flow < FlowCount ? flow : -1);
     cbUSBClick();
 }
 
@@ -229,11 +207,11 @@ void TComSetupForm::OKBtnClick()
     FSettings.Port = port;
     if (cbBaudrate->currentIndex() >= 0)
         FSettings.BaudRate = BaudRates().at(cbBaudrate->currentIndex());
-    FSettings.StopBits = cbStopbits->currentIndex() == 1 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    FSettings.StopBits = cbStopbits->currentIndex() == 1 ? TStopBits::Two : TStopBits::One;
     if (cbDatabits->currentIndex() >= 0)
-        FSettings.DataBits = cbDatabits->currentIndex() == 0 ? QSerialPort::Data7 : QSerialPort::Data8;
+        FSettings.DataBits = 7 + cbDatabits->currentIndex();
     if (cbParity->currentIndex() >= 0)
-        FSettings.Parity = ParityOrder[cbParity->currentIndex()];
+        FSettings.Parity = TParity(cbParity->currentIndex());
     if (cbFlowControl->currentIndex() >= 0)
-        FSettings.FlowControl = FlowOrder[cbFlowControl->currentIndex()];
+        FSettings.FlowControl = TFlowControl(cbFlowControl->currentIndex());
 }

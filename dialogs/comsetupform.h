@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialsettings.h"
+#include "comtransport.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -28,8 +28,8 @@ public:
 
     void SetCaptions(const TResourceLibrary* language, bool showHints = true);
 
-    void SetSettings(const TSerialSettings& settings) { FSettings = settings; }
-    TSerialSettings Settings() const { return FSettings; }
+    void SetSettings(const TComLineSettings& settings) { FSettings = settings; }
+    TComLineSettings Settings() const { return FSettings; }
 
     // The USB box is available only with the USB driver loaded, and unchecked without it;
     // with it, it is checked while the link is USB.
@@ -38,7 +38,6 @@ public:
 
     // Where the serial port names come from; the system's ports unless a test says otherwise.
     void SetPortSource(TPortSource source) { FPortSource = std::move(source); }
-    static QStringList SystemPortNames();
 
     // Fills the lists from the settings (done on the first show).
     void FormActivate();
@@ -46,7 +45,7 @@ public:
     void OKBtnClick();
 
     // The speeds offered, in list order.
-    static const QList<qint32>& BaudRates();
+    static const QList<int>& BaudRates();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,7 +53,7 @@ protected:
 private:
     void cbUSBClick();
 
-    TSerialSettings FSettings;
+    TComLineSettings FSettings;
     TPortSource FPortSource;
     bool FActivated = false;
 

@@ -48,10 +48,21 @@ protected:
     TComSetupForm form;
 };
 
-TSerialSettings Serial(const char* port, qint32 baud, QSerialPort::DataBits data, QSerialPort::Parity parity,
-                       QSerialPort::StopBits stop, QSerialPort::FlowControl flow)
+TComLineSettings Serial(const QString& port, int baud, int data, TParity parity, TStopBits stop, TFlowControl flow)
 {
-    return TSerialSettings{port, baud, data, parity, stop, flow};
+    return TComLineSettings{port, baud, data, parity, stop, flow};
+}
+
+std::string Describe(const TComLineSettings& s)
+{
+    return QStringLiteral("%1:%2,%3,%4,%5,%6")
+        .arg(s.Port).arg(s.BaudRate).arg(int(s.Parity)).arg(s.DataBits).arg(int(s.StopBits)).arg(int(s.FlowControl))
+        .toStdString();
+}
+
+void ExpectSame(const TComLineSettings& actual, const TComLineSettings& expected)
+{
+    EXPECT_EQ(Describe(actual), Describe(expected));
 }
 
 } // namespace
@@ -59,22 +70,22 @@ TSerialSettings Serial(const char* port, qint32 baud, QSerialPort::DataBits data
 TEST_F(ComSetupFormTest, ListsShowTheSettingsAndOkWritesThemBack)
 {
     const struct {
-        TSerialSettings serial;
+        TComLineSettings serial;
         int baud, stop, data, parity, flow;
     } cases[] = {
-        {Serial("/dev/ttyS1", 38400, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop,
-                QSerialPort::NoFlowControl), 4, 1, 0, 2, 2},
-        {Serial("/dev/ttyS0", 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                QSerialPort::HardwareControl), 2, 0, 1, 0, 0},
-        {Serial("/dev/ttyUSB0", 2400, QSerialPort::Data8, QSerialPort::OddParity, QSerialPort::OneStop,
-                QSerialPort::SoftwareControl), 0, 0, 1, 1, 1},
-        {Serial("/dev/ttyUSB0", 57600, QSerialPort::Data7, QSerialPort::MarkParity, QSerialPort::TwoStop,
-                QSerialPort::HardwareControl), 5, 1, 0, 3, 0},
-        {Serial("/dev/ttyS0", 19200, QSerialPort::Data8, QSerialPort::SpaceParity, QSerialPort::OneStop,
-                QSerialPort::NoFlowControl), 3, 0, 1, 4, 2},
+        {Serial("/dev/ttyS1", 38400, 7, TParity::Even, TStopBits::Two,
+                TFlowControl::None), 4, 1, 0, 2, 2},
+        {Serial("/dev/ttyS0", 9600, 8, TParity::None, TStopBits::One,
+                TFlowControl::Hardware), 2, 0, 1, 0, 0},
+        {Serial("/dev/ttyUSB0", 2400, 8, TParity::Odd, TStopBits::One,
+                TFlowControl::Software), 0, 0, 1, 1, 1},
+        {Serial("/dev/ttyUSB0", 57600, 7, TParity::Mark, TStopBits::Two,
+                TFlowControl::Hardware), 5, 1, 0, 3, 0},
+        {Serial("/dev/ttyS0", 19200, 8, TParity::Space, TStopBits::One,
+                TFlowControl::None), 3, 0, 1, 4, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.serial.Description().toStdString());
+        SCOPED_TRACE(Describe(c.serial));
         TComSetupForm dlg;
         dlg.SetPortSource([this] { return ports; });
         dlg.SetSettings(c.serial);
@@ -88,18 +99,18 @@ TEST_F(ComSetupFormTest, ListsShowTheSettingsAndOkWritesThemBack)
         EXPECT_EQ(list("cbFlowControl")->currentIndex(), c.flow);
 
         // OK with the lists untouched gives the same settings back.
-        dlg.SetSettings(TSerialSettings{"x", 110, QSerialPort::Data5, QSerialPort::NoParity, QSerialPort::OneStop,
-                                        QSerialPort::NoFlowControl});
+        dlg.SetSettings(TComLineSettings{"x", 110, 5, TParity::None, TStopBits::One,
+                                        TFlowControl::None});
         dlg.OKBtnClick();
-        EXPECT_EQ(dlg.Settings(), c.serial);
+        ExpectSame(dlg.Settings(), c.serial);
         EXPECT_FALSE(dlg.UsbChecked());
     }
 }
 
 TEST_F(ComSetupFormTest, UserChangesReachTheSettings)
 {
-    form.SetSettings(Serial("/dev/ttyS0", 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                            QSerialPort::HardwareControl));
+    form.SetSettings(Serial("/dev/ttyS0", 9600, 8, TParity::None, TStopBits::One,
+                            TFlowControl::Hardware));
     form.show();
     List("cbComPort")->setCurrentIndex(2);
     List("cbBaudrate")->setCurrentIndex(4);
@@ -109,26 +120,26 @@ TEST_F(ComSetupFormTest, UserChangesReachTheSettings)
     List("cbFlowControl")->setCurrentIndex(2);
     form.findChild<QPushButton*>("OKBtn")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.Settings(), Serial("/dev/ttyUSB0", 38400, QSerialPort::Data7, QSerialPort::EvenParity,
-                                      QSerialPort::TwoStop, QSerialPort::NoFlowControl));
+    ExpectSame(form.Settings(), Serial("/dev/ttyUSB0", 38400, 7, TParity::Even, TStopBits::Two, TFlowControl::None));
 }
 
-TEST_F(ComSetupFormTest, ASpeedOutsideTheListLeavesNoneSelectedAndIsKept)
+TEST_F(ComSetupFormTest, ValuesWithoutAnEntryLeaveNoneSelectedAndAreKept)
 {
-    form.SetSettings(Serial("/dev/ttyS0", 115200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                            QSerialPort::HardwareControl));
+    form.SetSettings(Serial("/dev/ttyS0", 115200, 5, TParity::Odd, TStopBits::One, TFlowControl::Custom));
     form.FormActivate();
     EXPECT_EQ(List("cbBaudrate")->currentIndex(), -1);
+    EXPECT_EQ(List("cbDatabits")->currentIndex(), -1);
+    EXPECT_EQ(List("cbFlowControl")->currentIndex(), -1);
     form.OKBtnClick();
-    EXPECT_EQ(form.Settings().BaudRate, 115200);
+    ExpectSame(form.Settings(), Serial("/dev/ttyS0", 115200, 5, TParity::Odd, TStopBits::One, TFlowControl::Custom));
 }
 
 TEST_F(ComSetupFormTest, WithoutASerialPortOkChoosesUsb)
 {
     ports.clear();
     form.SetUsbChoice(true, false);
-    form.SetSettings(Serial("/dev/ttyS9", 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                            QSerialPort::HardwareControl));
+    form.SetSettings(Serial("/dev/ttyS9", 9600, 8, TParity::None, TStopBits::One,
+                            TFlowControl::Hardware));
     ShowAndOk();
     EXPECT_EQ(List("cbComPort")->count(), 0);
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -138,8 +149,8 @@ TEST_F(ComSetupFormTest, WithoutASerialPortOkChoosesUsb)
 
 TEST_F(ComSetupFormTest, APortNotPresentIsNotSelected)
 {
-    form.SetSettings(Serial("/dev/ttyS9", 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                            QSerialPort::HardwareControl));
+    form.SetSettings(Serial("/dev/ttyS9", 9600, 8, TParity::None, TStopBits::One,
+                            TFlowControl::Hardware));
     form.FormActivate();
     EXPECT_EQ(List("cbComPort")->currentIndex(), -1);
     EXPECT_TRUE(List("cbComPort")->currentText().isEmpty());
@@ -148,8 +159,8 @@ TEST_F(ComSetupFormTest, APortNotPresentIsNotSelected)
 
 TEST_F(ComSetupFormTest, APseudoTerminalCanBeTypedAndIsOfferedAgainWhileItExists)
 {
-    form.SetSettings(Serial("/dev/ttyS0", 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                            QSerialPort::HardwareControl));
+    form.SetSettings(Serial("/dev/ttyS0", 9600, 8, TParity::None, TStopBits::One,
+                            TFlowControl::Hardware));
     form.show();
     QComboBox* port = List("cbComPort");
     ASSERT_TRUE(port->lineEdit());
@@ -164,8 +175,8 @@ TEST_F(ComSetupFormTest, APseudoTerminalCanBeTypedAndIsOfferedAgainWhileItExists
     ASSERT_TRUE(node.open());
     TComSetupForm again;
     again.SetPortSource([this] { return ports; });
-    again.SetSettings(Serial(node.fileName().toUtf8().constData(), 9600, QSerialPort::Data8, QSerialPort::NoParity,
-                             QSerialPort::OneStop, QSerialPort::HardwareControl));
+    again.SetSettings(Serial(node.fileName(), 9600, 8, TParity::None,
+                             TStopBits::One, TFlowControl::Hardware));
     again.FormActivate();
     EXPECT_EQ(again.findChild<QComboBox*>("cbComPort")->currentText(), node.fileName());
 }
@@ -233,8 +244,3 @@ TEST_F(ComSetupFormTest, CaptionsAndHintsByNumber)
     EXPECT_TRUE(List("cbParity")->toolTip().isEmpty());
 }
 
-TEST(ComSetupFormSystem, SystemPortNamesAreDevicePaths)
-{
-    for (const QString& name : TComSetupForm::SystemPortNames())
-        EXPECT_TRUE(name.startsWith("/dev/")) << name.toStdString();
-}
