@@ -142,7 +142,7 @@ QByteArray TCutterProfile::DefaultServiceCode()
 {
     // The maker's fixed access code for the memory service commands; profiles may name
     // another one ("serviceCode").
-    return QByteArray("\x05\x1D\x0B\x18", 4);
+    return QByteArray("\x12\x05\x1C\x0E", 4);
 }
 
 const QList<int>& TCutterProfile::SpeedTable()

@@ -100,3 +100,11 @@ int TPtyLine::Speed() const
         return 0;
     return int(t.c_ospeed);
 }
+
+int TPtyLine::PendingToProgram() const
+{
+    int n = 0;
+    if (FSlave < 0 || ioctl(FSlave, FIONREAD, &n) != 0)
+        return 0;
+    return n;
+}

@@ -22,6 +22,8 @@ public:
 
     // The output speed currently set on the line (by whichever end set it last).
     int Speed() const;
+    // Bytes the cutter sent that the program has not read yet.
+    int PendingToProgram() const;
 
 private:
     int FMaster = -1;

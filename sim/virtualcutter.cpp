@@ -54,8 +54,9 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
         return false;
     FSlavePath = FLine->SlavePath();
     FStarted = std::chrono::steady_clock::now();
-    FStop = FDropped = FDropNow = FDropMidReply = FSilent = FGarbage = false;
+    FStop = FDropped = FDropNow = FDropMidReply = FClosePending = FSilent = FGarbage = false;
     FDropAtPlotBytes = -1;
+    FBytesReceived = 0;
     FReplyDelayMs = FConsumeRate = 0;
     FOutput.clear();
     FTranscript.clear();
@@ -286,6 +287,18 @@ bool TVirtualCutter::WaitForLineDropped(int ms)
     return WaitLocked(lock, [&] { return FDropped; }, ms);
 }
 
+bool TVirtualCutter::WaitForBytesReceived(qint64 total, int ms)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return WaitLocked(lock, [&] { return FBytesReceived >= total; }, ms);
+}
+
+qint64 TVirtualCutter::BytesReceived() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FBytesReceived;
+}
+
 // --- the cutter's thread ---
 
 void TVirtualCutter::Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored)
@@ -345,6 +358,7 @@ void TVirtualCutter::ReadLine()
     if (FConsumeRate > 0)
         FCredit -= double(n);
     const QByteArray bytes(buf, int(n));
+    FBytesReceived += n;
     const int speed = FLine->Speed();
     // A real line at another speed delivers noise the cutter cannot frame: it answers nothing.
     const bool ignored = speed != FEngine->Speed();
@@ -383,8 +397,14 @@ void TVirtualCutter::WriteLine()
             return;
         const bool close = out.CloseAfter;
         FOutput.pop_front();
-        if (close)
-            CloseLine();
+        if (close) {
+            // Closing at once would discard the half reply unread (a hang-up flushes the
+            // program's input), so the line goes once the program has read it.
+            FClosePending = true;
+            FPendingSeen = false;
+            FCloseDeadlineUs = NowUs() + 1000000;
+            return;
+        }
     }
 }
 
@@ -401,7 +421,20 @@ void TVirtualCutter::Run()
         const qint64 now = NowUs();
         int timeoutMs = -1;
         bool wantRead = true;
-        if (FConsumeRate > 0) {
+        if (FClosePending) {
+            // Nothing signals that the program read its input, so look every few ms; this
+            // happens only in the moment before a deliberate drop.
+            const int pending = FLine->PendingToProgram();
+            FPendingSeen = FPendingSeen || pending > 0;
+            if ((FPendingSeen && pending == 0) || now >= FCloseDeadlineUs) {
+                FClosePending = false;
+                CloseLine();
+                break;
+            }
+            wantRead = false;
+            timeoutMs = 5;
+        }
+        if (FConsumeRate > 0 && !FClosePending) {
             FCredit = qMin(FCredit + double(now - FCreditUs) * FConsumeRate / 1e6, double(qMax(1, FConsumeRate / 10)));
             FCreditUs = now;
             // Read in slices of about 20 ms of data, so a slow rate does not wake per byte.
@@ -412,7 +445,7 @@ void TVirtualCutter::Run()
             }
         }
         bool wantWrite = false;
-        if (!FOutput.empty()) {
+        if (!FOutput.empty() && !FClosePending) {
             const qint64 due = FOutput.front().DueUs;
             if (due <= now) {
                 wantWrite = true;
@@ -439,7 +472,7 @@ void TVirtualCutter::Run()
         }
         if (fds[1].revents & POLLIN)
             ReadLine();
-        if (FLine->IsOpen())
+        if (FLine->IsOpen() && !FClosePending)
             WriteLine();
         FChanged.notify_all();
     }

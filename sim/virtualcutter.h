@@ -96,6 +96,10 @@ public:
     bool WaitForCommand(const QByteArray& command, int ms); // executed (whitespace trimmed)
     bool WaitForPlotBytes(qint64 total, int ms);
     bool WaitForLineDropped(int ms);
+    // Every byte read from the line counts, also those ignored at a wrong speed; once the
+    // count is reached, any answer to them is already on its way (see Transcript()).
+    bool WaitForBytesReceived(qint64 total, int ms);
+    qint64 BytesReceived() const;
 
 private:
     struct TOutput {
@@ -130,6 +134,9 @@ private:
     bool FDropped = false;
     bool FDropNow = false;
     bool FDropMidReply = false;
+    bool FClosePending = false; // the cut reply is on the line; close once it was read
+    bool FPendingSeen = false;
+    qint64 FCloseDeadlineUs = 0;
     qint64 FDropAtPlotBytes = -1;
     bool FSilent = false;
     bool FGarbage = false;
@@ -138,6 +145,7 @@ private:
     int FConsumeRate = 0;
     double FCredit = 0;
     qint64 FCreditUs = 0;
+    qint64 FBytesReceived = 0;
     std::deque<TOutput> FOutput;
     QList<TTranscriptEntry> FTranscript;
 };

@@ -1,0 +1,49 @@
+#include "simclient.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace {
+
+QString Program() { return BinDir() + QStringLiteral("/varno-cutter-sim"); }
+
+} // namespace
+
+// The program prints only the slave path first, serves the profile at its speed and ends
+// cleanly on SIGTERM.
+TEST(CutterSimProgram, ServesUntilTerminated)
+{
+    QProcess sim;
+    sim.start(Program(), {QStringLiteral("--profile"), QStringLiteral("older")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    ASSERT_TRUE(sim.waitForReadyRead(20000)) << sim.readAllStandardError().toStdString();
+    QByteArray first = sim.readLine();
+    ASSERT_TRUE(first.endsWith('\n'));
+    const QString path = QString::fromLocal8Bit(first.trimmed());
+    EXPECT_TRUE(path.startsWith(QStringLiteral("/dev/pts/"))) << path.toStdString();
+
+    TSimClient client;
+    ASSERT_TRUE(client.Open(path, 19200));
+    ASSERT_TRUE(client.Write("\x1b;@:\nQUERY."));
+    const QByteArray expected = "READY.\r\n>Varno_LX_1000\r\n9910 LX1000 ROM V1.08\r\n>";
+    EXPECT_EQ(client.Read(int(expected.size()), 10000), expected);
+    client.Close();
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << "nothing but the path on standard output";
+}
+
+TEST(CutterSimProgram, RefusesAnUnknownProfile)
+{
+    QProcess sim;
+    sim.start(Program(), {QStringLiteral("--profile"), QStringLiteral("no-such-cutter")});
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_NE(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(sim.readAllStandardError().isEmpty());
+}
