@@ -163,6 +163,7 @@ void TMenuParameters::Add(const QString& text)
 void TMenuParameters::Add(const QStringList& lines)
 {
     const QStringList copy = lines;
+    FIndex.reserve(FIndex.size() + copy.size());
     for (const QString& line : copy) {
         if (!IsStatusLine(line))
             AddParameter(line);

@@ -111,8 +111,9 @@ TEST(ItemKeyLibrary, EveryRecordDecodesInEveryLanguage)
             EXPECT_GE(rec->Name.size(), 2) << r.Record.toStdString();
             EXPECT_GE(rec->Hint.size(), 2) << r.Record.toStdString();
             EXPECT_EQ(rec->TestPattern, r.Pattern) << r.Record.toStdString();
-            if (r.Type == 100)
+            if (r.Type == 100) {
                 EXPECT_EQ(rec->Options.split(',').size(), r.Options) << language << " " << r.Record.toStdString();
+            }
         }
     }
 }
