@@ -85,6 +85,29 @@ void TCutterEngine::SetMediaLoaded(bool loaded)
     FOriginX = FOriginY = 0;
 }
 
+void TCutterEngine::PowerCycle()
+{
+    FCommandMode = false;
+    FHeld.clear();
+    FCommand.clear();
+    FPlotChunk.clear();
+    FScanner.Reset();
+    FRam.clear();
+    FSweep = TSweep::Off;
+    FSweepOffset = 0;
+    FOriginX = FOriginY = 0;
+    FBarcodePending = false;
+    LoadWorkingFromStored();
+    if (FProfile.FindItem("BAUD_RATE", false)) {
+        const int speed = Value("BAUD_RATE").toInt();
+        if (speed != FSpeed && TCutterProfile::SpeedTable().contains(speed)) {
+            FSpeed = speed;
+            if (OnSpeedChange)
+                OnSpeedChange(speed);
+        }
+    }
+}
+
 QByteArray TCutterEngine::Value(const QByteArray& key, bool system) const
 {
     const TSimItem* item = FProfile.FindItem(key, system);

@@ -61,6 +61,10 @@ public:
     int OriginX() const { return FOriginX; }
     int OriginY() const { return FOriginY; }
 
+    // Switched off and on (as after a firmware load): the stored settings and speed come back,
+    // the RAM copy and any half-received input are lost.
+    void PowerCycle();
+
     // The next command starting with prefix is answered with an error and not carried out.
     void RefuseNext(const QByteArray& prefix) { FRefuse = prefix; }
 

@@ -107,27 +107,27 @@ QByteArray TSimItem::Accept(const QByteArray& value, bool* ok) const
 
 QByteArray TSimItem::Describe(const QByteArray& value) const
 {
-    QByteArray spec;
+    QByteArray limits;
     QByteArray type;
     switch (Kind) {
     case TItemKind::Numeric:
         type = "numeric";
-        spec = QByteArray::number(Minimum) + ".." + QByteArray::number(Maximum);
+        limits = QByteArray::number(Minimum) + ".." + QByteArray::number(Maximum);
         break;
     case TItemKind::EnumText:
         type = "enumtext";
-        spec = Options.join(',');
+        limits = Options.join(',');
         break;
     case TItemKind::String:
         type = "string";
-        spec = QByteArray::number(Length);
+        limits = QByteArray::number(Length);
         break;
     case TItemKind::Array:
         type = "array";
-        spec = QByteArray::number(Minimum) + ".." + QByteArray::number(Maximum);
+        limits = QByteArray::number(Minimum) + ".." + QByteArray::number(Maximum);
         break;
     }
-    return Key + " : " + type + "{" + spec + "} = " + value;
+    return Key + " : " + type + "{" + limits + "} = " + value;
 }
 
 const TSimItem* TCutterProfile::FindItem(const QByteArray& key, bool system) const

@@ -6,7 +6,13 @@
 #include <QVector>
 
 // What a simulated cutter is: model, firmware, serial line, menus, media and memory image.
-// Profiles are readable JSON files; see sim/profiles/ for the shipped ones.
+// Profiles are readable JSON files (sim/profiles/ holds the shipped ones):
+//   model, firmware, serialNumber ("nnnnnn-nnnnn"), baudRate, serviceCode ("12 05 1C 0E",
+//   optional), userConfigurations, queryAll (model list, optional), media {loaded, length,
+//   width} in 0.1 mm, sensors {front|back: {onMedia, offMedia}} or null, ntReport [a, b],
+//   barcode (optional), userMenu / systemMenu: items {key, type numeric|enumtext|string|array,
+//   range [min, max] | options [...] | length, group, value or values (one per
+//   configuration), shared, persist, memoryWord}, memory: lines of hexadecimal words.
 
 enum class TItemKind { Numeric, EnumText, String, Array };
 

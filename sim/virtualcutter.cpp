@@ -57,7 +57,7 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
     FStop = FDropped = FDropNow = FDropMidReply = FClosePending = FSilent = FGarbage = false;
     FDropAtPlotBytes = -1;
     FBytesReceived = 0;
-    FReplyDelayMs = FConsumeRate = 0;
+    FReplyDelayMs = FConsumeRate = FReplyRate = 0;
     FOutput.clear();
     FTranscript.clear();
     FRunning = true;
@@ -139,6 +139,29 @@ void TVirtualCutter::SetReplyDelay(int ms)
 {
     std::lock_guard<std::mutex> g(FLock);
     FReplyDelayMs = qMax(0, ms);
+}
+
+void TVirtualCutter::SetReplyRate(int bytesPerSecond)
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FReplyRate = qMax(0, bytesPerSecond);
+        FOutCredit = 0;
+        FOutCreditUs = NowUs();
+    }
+    Wake();
+}
+
+void TVirtualCutter::PowerCycle()
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        if (!FEngine)
+            return;
+        FOutput.clear();
+        FEngine->PowerCycle();
+    }
+    Wake();
 }
 
 void TVirtualCutter::SetGarbage(bool garbage)
@@ -372,10 +395,10 @@ void TVirtualCutter::ReadLine()
     }
 }
 
-void TVirtualCutter::WriteLine()
+void TVirtualCutter::WriteLine(qsizetype limit)
 {
     const qint64 now = NowUs();
-    while (!FOutput.empty() && FOutput.front().DueUs <= now && FLine->IsOpen()) {
+    while (!FOutput.empty() && FOutput.front().DueUs <= now && FLine->IsOpen() && limit > 0) {
         TOutput& out = FOutput.front();
         const int speed = FLine->Speed();
         if (speed != out.Speed) {
@@ -383,7 +406,7 @@ void TVirtualCutter::WriteLine()
             FOutput.pop_front();
             continue;
         }
-        const ssize_t n = ::write(FLine->MasterFd(), out.Bytes.constData(), size_t(out.Bytes.size()));
+        const ssize_t n = ::write(FLine->MasterFd(), out.Bytes.constData(), size_t(qMin(limit, out.Bytes.size())));
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return; // the program is not reading; wait until the line takes more
@@ -393,6 +416,9 @@ void TVirtualCutter::WriteLine()
         }
         Record(TTranscriptEntry::FromCutter, out.Bytes.left(n), speed, false);
         out.Bytes.remove(0, n);
+        limit -= n;
+        if (FReplyRate > 0)
+            FOutCredit -= double(n);
         if (!out.Bytes.isEmpty())
             return;
         const bool close = out.CloseAfter;
@@ -406,6 +432,29 @@ void TVirtualCutter::WriteLine()
             return;
         }
     }
+}
+
+qsizetype TVirtualCutter::WriteBudget(qint64 now, int* timeoutMs)
+{
+    if (FOutput.empty() || FClosePending)
+        return 0;
+    const auto waitMs = [timeoutMs](int ms) { *timeoutMs = *timeoutMs < 0 ? ms : qMin(*timeoutMs, ms); };
+    const qint64 due = FOutput.front().DueUs;
+    if (due > now) {
+        waitMs(int((due - now + 999) / 1000));
+        return 0;
+    }
+    if (FReplyRate <= 0)
+        return PTRDIFF_MAX;
+    // Credit never exceeds one slice, so even a reply after a quiet spell trickles out.
+    const double fullSlice = qMax(1.0, FReplyRate / 50.0);
+    FOutCredit = qMin(FOutCredit + double(now - FOutCreditUs) * FReplyRate / 1e6, fullSlice);
+    FOutCreditUs = now;
+    const double slice = qMin(fullSlice, double(FOutput.front().Bytes.size()));
+    if (FOutCredit >= slice)
+        return qsizetype(FOutCredit);
+    waitMs(int((slice - FOutCredit) * 1000.0 / FReplyRate) + 1);
+    return 0;
 }
 
 void TVirtualCutter::Run()
@@ -444,16 +493,7 @@ void TVirtualCutter::Run()
                 timeoutMs = int((slice - FCredit) * 1000.0 / FConsumeRate) + 1;
             }
         }
-        bool wantWrite = false;
-        if (!FOutput.empty() && !FClosePending) {
-            const qint64 due = FOutput.front().DueUs;
-            if (due <= now) {
-                wantWrite = true;
-            } else {
-                const int ms = int((due - now + 999) / 1000);
-                timeoutMs = timeoutMs < 0 ? ms : qMin(timeoutMs, ms);
-            }
-        }
+        const bool wantWrite = WriteBudget(now, &timeoutMs) > 0;
         pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}};
         lock.unlock();
         const int rc = ::poll(fds, 2, timeoutMs);
@@ -472,8 +512,11 @@ void TVirtualCutter::Run()
         }
         if (fds[1].revents & POLLIN)
             ReadLine();
-        if (FLine->IsOpen() && !FClosePending)
-            WriteLine();
+        // Replies to what was just read go out in the same turn.
+        int unused = -1;
+        const qsizetype budget = FLine->IsOpen() ? WriteBudget(NowUs(), &unused) : 0;
+        if (budget > 0)
+            WriteLine(budget);
         FChanged.notify_all();
     }
     FChanged.notify_all();

@@ -57,6 +57,8 @@ public:
     void SetSilent(bool silent);
     // Every reply leaves this many milliseconds after its request.
     void SetReplyDelay(int ms);
+    // Replies trickle out at this many bytes per second (0: at once), in slices of ~20 ms.
+    void SetReplyRate(int bytesPerSecond);
     // Replies are replaced by noise of the same length; the last byte (">" or carriage
     // return) stays, so the program gets a complete but meaningless reply.
     void SetGarbage(bool garbage);
@@ -72,6 +74,8 @@ public:
     // writes block like on a real line.
     void SetConsumeRate(int bytesPerSecond);
     void SetMediaLoaded(bool loaded);
+    // Off and on again, as a cutter restarts after a firmware load (see TCutterEngine).
+    void PowerCycle();
 
     // --- observations (each a consistent snapshot) ---
     QList<TTranscriptEntry> Transcript() const;
@@ -114,7 +118,9 @@ private:
     void Wake();
     void Enqueue(const QByteArray& bytes, bool reply);
     void ReadLine();
-    void WriteLine();
+    // How many bytes may go out now (0: none; timeoutMs learns when that changes).
+    qsizetype WriteBudget(qint64 now, int* timeoutMs);
+    void WriteLine(qsizetype limit);
     void CloseLine();
     void Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored);
     bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
@@ -146,6 +152,9 @@ private:
     double FCredit = 0;
     qint64 FCreditUs = 0;
     qint64 FBytesReceived = 0;
+    int FReplyRate = 0;
+    double FOutCredit = 0;
+    qint64 FOutCreditUs = 0;
     std::deque<TOutput> FOutput;
     QList<TTranscriptEntry> FTranscript;
 };

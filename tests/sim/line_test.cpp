@@ -93,13 +93,41 @@ TEST_F(CutterTest, GarbageRepliesKeepOnlyTheirEnd)
     EXPECT_FALSE(reply.contains('\r'));
 }
 
+// Late replies trickling out in pieces still arrive whole and in order.
 TEST_F(CutterTest, SlowRepliesKeepTheirOrder)
 {
     Start();
     Cutter.SetReplyDelay(40);
+    Cutter.SetReplyRate(2000);
     const QByteArray expected = kReady + "POUNC_GAP : numeric{1..100} = 10\r\n>" + "Varno_CX_1300\r\n9987-CX13 231\r\n>";
     ASSERT_TRUE(Client.Write(kOpen + "MENU POUNC_GAP.QUERY."));
     EXPECT_EQ(Client.Read(int(expected.size()), kDeadlineMs), expected);
+    int pieces = 0;
+    for (const TTranscriptEntry& e : Cutter.Transcript()) {
+        if (e.Direction == TTranscriptEntry::FromCutter) {
+            EXPECT_LE(e.Bytes.size(), 40);
+            ++pieces;
+        }
+    }
+    EXPECT_GE(pieces, 3);
+}
+
+// After a restart (as after a firmware load) the stored speed and settings are back.
+TEST_F(CutterTest, PowerCycleRestoresStoredSettings)
+{
+    Start();
+    ASSERT_EQ(Ask(kOpen), kReady);
+    ASSERT_EQ(Ask("SET VELOCITY = 700."), kReady);
+    ASSERT_EQ(Ask("STORE RAM."), "STORING TO RAM\r\nREADY.\r\n>");
+    ASSERT_EQ(Ask("SET BAUD_RATE = 57600."), kReady);
+    ASSERT_EQ(Ask("END."), kReady);
+    ASSERT_EQ(Cutter.Speed(), 57600);
+    Cutter.PowerCycle();
+    EXPECT_EQ(Cutter.Speed(), 9600);
+    EXPECT_EQ(Cutter.Value("VELOCITY"), "400");
+    EXPECT_TRUE(Cutter.RamValue("VELOCITY").isEmpty());
+    EXPECT_FALSE(Cutter.InCommandMode());
+    EXPECT_EQ(Ask(kOpen), kReady);
 }
 
 TEST_F(CutterTest, InjectedAndBarcodeMessages)

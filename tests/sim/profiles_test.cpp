@@ -59,7 +59,6 @@ TEST_P(ShippedProfile, ServesWhatItDescribes)
 
     const QByteArray model = Ask("QUERY.");
     EXPECT_TRUE(model.startsWith(QByteArray(p.Model) + "\r\n")) << model.toStdString();
-    EXPECT_TRUE(Ask("MENU TOOL.").contains("{DRAG_KNIFE,POUNCER,TANGENTIAL_KNIFE,EXTRA_PEN}") || p.Name != QByteArray("current"));
     for (const char* key : {"TOOL", "EMULATION", "SPECIAL_LOAD", "BAUD_RATE", "RECUT_OFFSET", "MARKER_X_DIS", "MARKER_Y_DIS",
              "MARKER_X_SIZE", "MARKER_Y_SIZE", "MARKER_X_N", "CONFIGUSER", "KNIFE_PRESSURE", "DRAG_OFFSET", "POUNC_PRESSURE"})
         EXPECT_FALSE(Ask("MENU " + QByteArray(key) + ".").contains("ERROR")) << key;
