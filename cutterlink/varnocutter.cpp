@@ -13,6 +13,10 @@
 
 using MessagePump::ProcessMessages;
 
+// Buffers are cleared on the receiving side only. Purging the output would throw away bytes
+// already reported as written: on a pseudo-terminal or a USB adapter "sent" means handed to a
+// queue beyond the port, and a purge empties that queue too (a file would end short).
+
 namespace {
 
 // Files go out in slices of the port's output buffer, at most this many bytes.
@@ -202,7 +206,7 @@ void TVarnoCutter::ComPortBeforeClose()
         ProcessMessages();
         if (!FComPort)
             break;
-        FComPort->ClearBuffer(true, true);
+        FComPort->ClearBuffer(true, false);
         ProcessMessages();
     }
 }
@@ -292,7 +296,7 @@ void TVarnoCutter::OpenSerial()
     }
     if (!FAutoDetectBaudrate) {
         FComPort->ReadAll();
-        FComPort->ClearBuffer(true, true);
+        FComPort->ClearBuffer(true, false);
         SetReport(QByteArray());
         FConnected = true;
         if (OnOpen)
@@ -356,7 +360,7 @@ bool TVarnoCutter::DetectSpeed(int position)
     EnableTimer();
     if (FComPort->InputCount() > 0) {
         FComPort->ReadAll();
-        FComPort->ClearBuffer(true, true);
+        FComPort->ClearBuffer(true, false);
         SetReport(QByteArray());
     }
     return true;
@@ -368,7 +372,7 @@ void TVarnoCutter::Close()
         if (FUSB)
             FUSB->Close();
     } else if (FComPort && FComPort->Connected()) {
-        FComPort->ClearBuffer(true, true);
+        FComPort->ClearBuffer(true, false);
         FComPort->Close();
     }
     // A closed link has nothing left to time out.
@@ -428,10 +432,11 @@ bool TVarnoCutter::SendPromptedData(const QByteArray& text)
         SetReport(QByteArray());
         ProcessMessages();
         if (FComPort)
-            FComPort->ClearBuffer(true, true);
+            FComPort->ClearBuffer(true, false);
         ProcessMessages();
     }
-    if (FAborted || !FComPort) {
+    if (FAborted || !FComPort || !FComPort->Connected()) {
+        // A closed port (a lost line, a finished file) answers nothing: fail at once.
         if (FComPort)
             FComPort->Close();
         return false;
@@ -496,7 +501,8 @@ int TVarnoCutter::Write(const char* data, int count)
         chunk = std::min(kCommandSlice, count - written);
         ProcessMessages();
     } while (written < count && !FAborted && FComPort);
-    MessagePump::PumpUntil([this] { return FTxDone || FAborted; }, -1);
+    // A closed port reports nothing more.
+    MessagePump::PumpUntil([this] { return FTxDone || FAborted || !FComPort || !FComPort->Connected(); }, -1);
     DisableTimer();
     if (FAborted) {
         if (FComPort)

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "comport.h"
 #include "cuttercommands.h"
+#include "progressdisplay.h"
+#include "usblink.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 class QTimer;
-class TComPort;
-class TProgressDisplay;
-class TUSBLink;
 
 enum TPort { prtSerial, prtUSB };
 // lngNormal: plot data, replies end with carriage return; lngEncapsulated: command language,
@@ -71,8 +72,10 @@ public:
     QByteArray ServiceCode() const { return FServiceCode; }
     void SetServiceCode(const QByteArray& code) { FServiceCode = code; }
 
-    // The reply time-out now in force (0: none).
+    // The reply time-out now in force (0: none). Open sets it from the link's speed; a caller
+    // that knows better may change it until the next Open.
     int TimeOutInterval() const { return FTimeOutInterval; }
+    void SetTimeOutInterval(int ms) { SetTimerInterval(std::max(0, ms)); }
 
     void Open();
     void Close();

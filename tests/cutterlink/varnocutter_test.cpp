@@ -1,0 +1,263 @@
+// The connection's own logic against an in-memory device: port choice, the numbered errors,
+// write accounting and the faults a pseudo-terminal cannot produce.
+#include "comport.h"
+#include "faketransport.h"
+#include "messagepump.h"
+#include "usblink.h"
+#include "varnocutter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryFile>
+
+namespace {
+
+class FakeUSB : public TUSBLink {
+public:
+    bool Present = true;
+    bool IsConnected = false;
+    QByteArray Written;
+    void Open() override
+    {
+        IsConnected = Present;
+        if (IsConnected && OnOpen)
+            OnOpen();
+    }
+    void Close() override
+    {
+        IsConnected = false;
+        if (OnClose)
+            OnClose();
+    }
+    bool Connected() const override { return IsConnected; }
+    int Write(const char* data, int count) override
+    {
+        Written.append(data, count);
+        return count;
+    }
+    int WriteStr(const QByteArray& text) override { return Write(text.constData(), int(text.size())); }
+    int ReadStr(QByteArray* out, int) override
+    {
+        *out = "READY.\r\n>";
+        return int(out->size());
+    }
+    int WriteFile(const QString&) override { return 0; }
+    void Abort() override { }
+};
+
+// A cutter answering the probe only at its own speed.
+class Connection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<TFakeTransport>();
+        fake = owned.get();
+        port.SetTransport(std::move(owned));
+        port.SetPort(QStringLiteral("fake"));
+        cutter.SetComPort(&port);
+        cutter.OnError = [this](int e) { errors << e; };
+        cutter.OnOpen = [this] { ++opens; };
+        cutter.OnClose = [this] { ++closes; };
+        fake->Device = [this](const QByteArray& bytes) {
+            if (bytes == CutterCommands::Opener() && fake->Settings.BaudRate == cutterBaud)
+                fake->Receive(probeAnswer);
+        };
+    }
+
+    TComPort port;
+    TVarnoCutter cutter;
+    TFakeTransport* fake = nullptr;
+    int cutterBaud = 9600;
+    QByteArray probeAnswer = "READY.\r\n>";
+    QList<int> errors;
+    int opens = 0;
+    int closes = 0;
+};
+
+} // namespace
+
+TEST_F(Connection, TransportFollowsWhatIsThere)
+{
+    FakeUSB usb;
+    TVarnoCutter onlyUsb;
+    onlyUsb.SetPort(prtSerial);
+    onlyUsb.SetUSB(&usb);
+    onlyUsb.Open();
+    EXPECT_EQ(onlyUsb.Port(), prtUSB);
+    EXPECT_TRUE(onlyUsb.Connected());
+    EXPECT_EQ(onlyUsb.TimeOutInterval(), TVarnoCutter::USBTimeOut);
+    onlyUsb.Close();
+
+    cutter.SetPort(prtUSB);
+    cutter.SetAutoDetectBaudrate(false);
+    cutter.Open();
+    EXPECT_EQ(cutter.Port(), prtSerial);
+    EXPECT_TRUE(cutter.Connected());
+
+    TVarnoCutter none;
+    none.Open();
+    EXPECT_FALSE(none.Connected());
+
+    // With AutoUSB a present USB device wins; an absent one leaves the serial line.
+    usb.Present = false;
+    cutter.Close();
+    cutter.SetUSB(&usb);
+    cutter.Open();
+    EXPECT_EQ(cutter.Port(), prtSerial);
+    cutter.Close();
+    usb.Present = true;
+    cutter.Open();
+    EXPECT_EQ(cutter.Port(), prtUSB);
+    EXPECT_TRUE(cutter.SendPromptedData(CutterCommands::Opener()));
+    EXPECT_EQ(cutter.Report(), QByteArray("READY.\r\n>"));
+    EXPECT_EQ(usb.Written, CutterCommands::Opener());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Connection, OpenFailuresAreNumbered)
+{
+    cutter.SetAutoDetectBaudrate(false);
+    fake->FailOpen = true;
+    cutter.Open();
+    EXPECT_FALSE(cutter.Connected());
+    fake->FailOpen = false;
+    fake->CtsLine = false;
+    cutter.Open();
+    EXPECT_FALSE(cutter.Connected());
+    EXPECT_FALSE(port.Connected()) << "the port is closed again when clear-to-send is off";
+    // A device that cannot report modem lines is taken as ready.
+    fake->CtsLine = std::nullopt;
+    cutter.Open();
+    EXPECT_TRUE(cutter.Connected());
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errPortOpen, TVarnoCutter::errNoCTS}));
+}
+
+TEST_F(Connection, ProbeAnsweredWithErrorCountsAsFound)
+{
+    port.SetBaudRate(9600);
+    probeAnswer = "ERROR : BAD COMMAND.\r\n>";
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(fake->Written, CutterCommands::Opener() + "END.");
+    EXPECT_EQ(cutter.TimeOutInterval(), TVarnoCutter::SerialTimeOut(2));
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.EventChar(), '\r') << "plain mode after detection";
+}
+
+TEST_F(Connection, ChangingTheModeReopensWithoutProbing)
+{
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    fake->Written.clear();
+    const int openings = int(fake->OpenedAt.size());
+    cutter.SetLanguage(lngEncapsulated);
+    EXPECT_TRUE(cutter.Connected());
+    EXPECT_EQ(port.EventChar(), '>');
+    EXPECT_EQ(fake->OpenedAt.size(), openings + 1);
+    EXPECT_TRUE(fake->Written.isEmpty());
+    EXPECT_TRUE(cutter.AutoDetectBaudrate()) << "restored after the reopen";
+}
+
+TEST_F(Connection, WriteCountsOnlyWhatTheDeviceTook)
+{
+    cutter.SetAutoDetectBaudrate(false);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    // Zero bytes still wait for the transmitter to report empty, and succeed.
+    EXPECT_EQ(cutter.Write("", 0), 0);
+    EXPECT_TRUE(cutter.SendData(QByteArray()));
+
+    const QByteArray command(1500, 'c');
+    EXPECT_EQ(cutter.WriteStr(command), 1500);
+    EXPECT_EQ(fake->Written, command) << "slices of 512 bytes, all of them";
+    EXPECT_TRUE(errors.isEmpty());
+
+    fake->Written.clear();
+    port.SetWriteTimeouts(0, 10);
+    fake->TakeLimit = 700;
+    EXPECT_EQ(cutter.WriteStr(command), 700);
+    EXPECT_FALSE(cutter.SendData(command));
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite, TVarnoCutter::errWrite}));
+}
+
+TEST_F(Connection, WriteIsRefusedAfterAnAbort)
+{
+    cutter.SetAutoDetectBaudrate(false);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    const int closesBefore = closes;
+    cutter.Abort();
+    EXPECT_EQ(cutter.WriteStr("END."), -1);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_GT(closes, closesBefore);
+    EXPECT_TRUE(fake->Written.isEmpty());
+}
+
+TEST_F(Connection, FileErrors)
+{
+    EXPECT_EQ(cutter.WriteFile(QStringLiteral("/no/such/file.plt")), -1);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(QByteArray(5000, 'p'));
+    file.flush();
+    fake->FailOpen = true;
+    cutter.SetTimeOutInterval(12345);
+    EXPECT_EQ(cutter.WriteFile(file.fileName()), -1);
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errFileOpen, TVarnoCutter::errPortOpen}));
+    // The time-out switched off for the file must come back even when the port failed,
+    // or the next request could wait for ever.
+    EXPECT_EQ(cutter.TimeOutInterval(), 12345);
+}
+
+TEST_F(Connection, FileTransferStopsAtAShortSliceAndSaysSo)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QByteArray data(10000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i % 251);
+    file.write(data);
+    file.flush();
+    port.SetWriteTimeouts(0, 10);
+    fake->TakeLimit = 5000; // the device stops taking bytes in the third slice
+    EXPECT_EQ(cutter.WriteFile(file.fileName()), 5000);
+    EXPECT_EQ(fake->Written, data.left(5000)) << "nothing after the gap";
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite}));
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(Connection, PortClosesOnlyAfterEveryQueuedByteHasLeft)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(QByteArray(4096, 'q'));
+    file.flush();
+    // The device still holds bytes after the last slice; they leave a little later.
+    fake->Queued = 3000;
+    QTimer sent;
+    sent.setSingleShot(true);
+    QObject::connect(&sent, &QTimer::timeout, [this] { fake->Queued = 0; });
+    bool queuedAtClose = true;
+    port.OnAfterClose = [&] { queuedAtClose = fake->Queued > 0; };
+    sent.start(50);
+    EXPECT_EQ(cutter.WriteFile(file.fileName()), 4096);
+    EXPECT_FALSE(queuedAtClose);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Connection, LostLineEndsAWaitAtOnce)
+{
+    cutter.SetAutoDetectBaudrate(false);
+    cutter.SetLanguage(lngEncapsulated);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    cutter.SetTimeOutInterval(0); // only the failure can end this wait
+    fake->Device = [this](const QByteArray&) {
+        fake->Arrive("PARTIAL REP");
+        QTimer::singleShot(0, [this] { fake->Fail(); });
+    };
+    EXPECT_FALSE(cutter.SendPromptedData("MENU TOOL."));
+    EXPECT_EQ(cutter.Report(), QByteArray("PARTIAL REP"));
+    EXPECT_FALSE(port.Connected());
+}
