@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -81,11 +82,20 @@ bool TPtyLine::Open(int baud, QString* error)
         Close();
         return false;
     }
+    FReads = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FReads < 0 || inotify_add_watch(FReads, name, IN_ACCESS) < 0) {
+        *error = Errno("inotify");
+        Close();
+        return false;
+    }
     return true;
 }
 
 void TPtyLine::Close()
 {
+    if (FReads >= 0)
+        ::close(FReads);
+    FReads = -1;
     if (FSlave >= 0)
         ::close(FSlave);
     if (FMaster >= 0)
@@ -107,4 +117,13 @@ int TPtyLine::PendingToProgram() const
     if (FSlave < 0 || ioctl(FSlave, FIONREAD, &n) != 0)
         return 0;
     return n;
+}
+
+bool TPtyLine::TakeReads()
+{
+    bool any = false;
+    alignas(inotify_event) char buf[4096];
+    while (FReads >= 0 && ::read(FReads, buf, sizeof buf) > 0)
+        any = true;
+    return any;
 }

@@ -24,9 +24,13 @@ public:
     int Speed() const;
     // Bytes the cutter sent that the program has not read yet.
     int PendingToProgram() const;
+    // Readable when the program has read from the line since the last TakeReads().
+    int ReadNoticeFd() const { return FReads; }
+    bool TakeReads();
 
 private:
     int FMaster = -1;
     int FSlave = -1;
+    int FReads = -1; // inotify on the slave node: the program's reads
     QString FSlavePath;
 };

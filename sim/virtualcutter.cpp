@@ -406,6 +406,8 @@ void TVirtualCutter::WriteLine(qsizetype limit)
             FOutput.pop_front();
             continue;
         }
+        if (out.CloseAfter)
+            FLine->TakeReads(); // only reads after this write count
         const ssize_t n = ::write(FLine->MasterFd(), out.Bytes.constData(), size_t(qMin(limit, out.Bytes.size())));
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
@@ -427,7 +429,6 @@ void TVirtualCutter::WriteLine(qsizetype limit)
             // Closing at once would discard the half reply unread (a hang-up flushes the
             // program's input), so the line goes once the program has read it.
             FClosePending = true;
-            FPendingSeen = false;
             FCloseDeadlineUs = NowUs() + 1000000;
             return;
         }
@@ -471,17 +472,13 @@ void TVirtualCutter::Run()
         int timeoutMs = -1;
         bool wantRead = true;
         if (FClosePending) {
-            // Nothing signals that the program read its input, so look every few ms; this
-            // happens only in the moment before a deliberate drop.
-            const int pending = FLine->PendingToProgram();
-            FPendingSeen = FPendingSeen || pending > 0;
-            if ((FPendingSeen && pending == 0) || now >= FCloseDeadlineUs) {
+            if (now >= FCloseDeadlineUs) {
                 FClosePending = false;
                 CloseLine();
                 break;
             }
             wantRead = false;
-            timeoutMs = 5;
+            timeoutMs = int((FCloseDeadlineUs - now + 999) / 1000);
         }
         if (FConsumeRate > 0 && !FClosePending) {
             FCredit = qMin(FCredit + double(now - FCreditUs) * FConsumeRate / 1e6, double(qMax(1, FConsumeRate / 10)));
@@ -494,9 +491,10 @@ void TVirtualCutter::Run()
             }
         }
         const bool wantWrite = WriteBudget(now, &timeoutMs) > 0;
-        pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}};
+        pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0},
+            {FLine->ReadNoticeFd(), short(FClosePending ? POLLIN : 0), 0}};
         lock.unlock();
-        const int rc = ::poll(fds, 2, timeoutMs);
+        const int rc = ::poll(fds, 3, timeoutMs);
         lock.lock();
         if (rc < 0 && errno != EINTR)
             break;
@@ -507,6 +505,12 @@ void TVirtualCutter::Run()
         if (FStop || !FLine->IsOpen())
             break;
         if (fds[1].revents & (POLLERR | POLLNVAL)) {
+            CloseLine();
+            break;
+        }
+        // The program read the cut reply: now the line may go without losing it.
+        if ((fds[2].revents & POLLIN) && FLine->TakeReads() && FLine->PendingToProgram() == 0) {
+            FClosePending = false;
             CloseLine();
             break;
         }

@@ -141,7 +141,6 @@ private:
     bool FDropNow = false;
     bool FDropMidReply = false;
     bool FClosePending = false; // the cut reply is on the line; close once it was read
-    bool FPendingSeen = false;
     qint64 FCloseDeadlineUs = 0;
     qint64 FDropAtPlotBytes = -1;
     bool FSilent = false;
