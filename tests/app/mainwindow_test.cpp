@@ -1,0 +1,168 @@
+// The main window's start-up, command line, hand-off and shutdown.
+#include "comport.h"
+#include "mainunit.h"
+#include "messagepump.h"
+#include "ptypair.h"
+#include "resourcelibrary.h"
+#include "settingsstore.h"
+#include "singleinstance.h"
+#include "splashsource.h"
+#include "testsupport.h"
+#include "varnocutter.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Every test gets its own configuration and its own single-instance folder.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        qunsetenv("ORVANTA_DEFAULT_PORT");
+    }
+    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
+
+    std::unique_ptr<TMainForm> Make(const QStringList& params = {}, TSingleInstance* instance = nullptr)
+    {
+        auto form = std::make_unique<TMainForm>(instance, params);
+        form->OnShowError = [this](const QString& text) { errors << text; };
+        return form;
+    }
+
+    TempConfig config;
+    QTemporaryDir runtime;
+    QStringList errors;
+};
+
+struct ParamCase {
+    QStringList params;
+    QString flashFile; // empty: no flash
+    bool barcode;
+    QStringList files;
+    bool error;
+};
+
+class CommandLine : public MainWindow, public ::testing::WithParamInterface<ParamCase> { };
+
+} // namespace
+
+TEST_P(CommandLine, StartsTheRightDeferredAction)
+{
+    const ParamCase& c = GetParam();
+    auto form = Make(c.params);
+    form->show();
+    EXPECT_EQ(form->FlashFile(), c.flashFile);
+    EXPECT_EQ(form->tmrFlash->isActive(), !c.flashFile.isEmpty());
+    EXPECT_EQ(form->tmrBarcodeServer->isActive(), c.barcode);
+    EXPECT_EQ(form->DroppedFiles(), c.files);
+    EXPECT_EQ(form->tmrDropDelay->isActive(), !c.files.isEmpty());
+    EXPECT_EQ(errors.size(), c.error ? 1 : 0);
+    // The hand-off file is emptied once read.
+    EXPECT_TRUE(form->Instance()->ReadParams().isEmpty());
+    // The actions run from their timers, never inside the call.
+    EXPECT_TRUE(MessagePump::PumpUntil([&] {
+        return !form->tmrFlash->isActive() && !form->tmrBarcodeServer->isActive() && !form->tmrDropDelay->isActive();
+    }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Params, CommandLine,
+    ::testing::Values(
+        ParamCase {{}, {}, false, {}, false},
+        ParamCase {{"Flash", "MD1.0a"}, "MD1.0a", false, {}, false},
+        // The first "Flash" wins and a flash leaves the barcode server alone.
+        ParamCase {{"x.plt", "/Flash", "fw.0", "Flash", "other.0", "Barcode"}, "fw.0", false, {}, false},
+        ParamCase {{"/Barcode"}, {}, true, {}, false},
+        // Keywords are case-sensitive: anything else is a file.
+        ParamCase {{"barcode", "flash.plt"}, {}, false, {"barcode", "flash.plt"}, false},
+        ParamCase {{"a.plt", "b.mne"}, {}, false, {"a.plt", "b.mne"}, false},
+        // "Flash" without a file: reported, nothing flashed.
+        ParamCase {{"a.plt", "Flash"}, {}, false, {}, true}));
+
+TEST_F(MainWindow, SecondStartHandsItsParametersToTheFirst)
+{
+    TSingleInstance instance(QStringLiteral("Orvanta"));
+    ASSERT_TRUE(instance.TryBecomeFirst());
+    auto form = Make({}, &instance);
+    form->show();
+    form->showMinimized();
+
+    QProcess second;
+    second.setProgram(QDir(BinDir()).filePath(QStringLiteral("orvanta")));
+    second.setArguments({QStringLiteral("cut one.plt"), QStringLiteral("two.mne")});
+    second.start();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+        << "the second start must end on its own";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->DroppedFiles().isEmpty(); }, 5000));
+    EXPECT_EQ(form->DroppedFiles(), QStringList({"cut one.plt", "two.mne"}));
+    EXPECT_FALSE(form->isMinimized()) << "the first instance comes to the front";
+}
+
+TEST_F(MainWindow, SplashGoesOnFirstActivationOnly)
+{
+    QPointer<TSplash> splash = new TSplash;
+    QString error;
+    ASSERT_TRUE(splash->LoadLogo(&error)) << error.toStdString();
+    splash->show();
+    auto form = Make();
+    form->SetSplash(splash);
+    EXPECT_TRUE(form->Busy());
+    EXPECT_FALSE(splash.isNull()) << "not before the window is activated";
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(MessagePump::PumpUntil([&] { return splash.isNull(); }, 5000));
+    EXPECT_FALSE(form->Busy());
+}
+
+TEST_F(MainWindow, ClosingIsRefusedWhileTheLinkIsOpen)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsOpen());
+    qputenv("ORVANTA_DEFAULT_PORT", pty.SlavePath().toLocal8Bit());
+    auto form = Make();
+    form->show();
+    EXPECT_EQ(form->ComPort()->Port(), pty.SlavePath()) << "the port from the environment while none is stored";
+    form->Cutter()->Open();
+    ASSERT_TRUE(form->Cutter()->Connected());
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    form->Cutter()->Close();
+    EXPECT_TRUE(form->close());
+
+    // The port settings are stored, but not a port that only came from the environment.
+    TSettingsStore store(form->SettingsKey());
+    EXPECT_TRUE(store.ValueExists(QStringLiteral("ComPort1"), QStringLiteral("BaudRate")));
+    EXPECT_FALSE(store.ValueExists(QStringLiteral("ComPort1"), QStringLiteral("Port")));
+
+    // A stored port wins over the environment.
+    store.WriteString(QStringLiteral("ComPort1"), QStringLiteral("Port"), QStringLiteral("/dev/ttyUSB7"));
+    store.Flush();
+    auto again = Make();
+    again->show();
+    EXPECT_EQ(again->ComPort()->Port(), QStringLiteral("/dev/ttyUSB7"));
+}
+
+TEST_F(MainWindow, LibrariesAndSettingsKey)
+{
+    auto form = Make();
+    EXPECT_NE(form->CompanyInfo(), nullptr) << "the branding library is held for the window's life";
+    EXPECT_EQ(form->SettingsKey(), LoadText(form->CompanyInfo(), 1003));
+    EXPECT_EQ(form->Cutter()->ServiceCode(), CutterCommands::DefaultServiceCode());
+    EXPECT_EQ(form->LanguageLibrary(), nullptr) << "no language before the window is shown";
+    form->show();
+    ASSERT_NE(form->LanguageLibrary(), nullptr);
+    const TResourceLibrary* language = form->LanguageLibrary();
+    EXPECT_FALSE(form->Text(3011).isEmpty());
+    EXPECT_TRUE(form->Text(99999).isEmpty());
+    // A library that cannot be loaded leaves the previous one in use.
+    EXPECT_FALSE(form->ApplyLanguage(42));
+    EXPECT_EQ(form->LanguageLibrary(), language);
+    EXPECT_TRUE(form->ApplyLanguage(0));
+}
