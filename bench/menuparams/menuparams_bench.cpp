@@ -29,7 +29,7 @@ QString MenuReply()
         "TANG_ORIGIN : numeric{-100..100} = 3",
         "SPECIAL_LOAD : enumtext{OFF,ZILO,XY_ADJUST,ZILO_BARCODE} = ZILO",
         "MARKER_X_DIS : numeric{0..20000} = 7200",
-        "EMULATION : enumtext{DMPL,HPGL,AUTO} = AUTO",
+        "EMULATION : enumtext{DMPL,AUTO,HPGL} = AUTO",
         "BAUD_RATE : enumtext{2400,4800,9600,19200,38400,57600} = 38400",
         "LANGUAGE : enumtext{ENGLISH,GERMAN,FRENCH,DUTCH,SPANISH,ITALIAN,POLISH} = POLISH",
         "CONFIGUSER : numeric{1..8} = 2",

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cmath>
+#include <numbers>
 #include <functional>
 #include <map>
 
@@ -264,6 +266,67 @@ const std::map<QString, Painter>& Pictograms()
              for (int w : widths) {
                  g.drawRect(QRectF(x, 10, w, 12));
                  x += w + 1.5;
+             }
+         }},
+        {"quality", [](QPainter& g) { // star
+             g.setPen(Line(kInk, 1.5));
+             g.setBrush(QColor(245, 200, 40));
+             QPolygonF star;
+             for (int i = 0; i < 10; ++i) {
+                 const qreal r = i % 2 ? 6 : 14;
+                 const qreal a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+                 star << QPointF(16 + r * std::cos(a), 17 + r * std::sin(a));
+             }
+             g.drawPolygon(star);
+         }},
+        {"origin", [](QPainter& g) { // crosshair in a corner
+             g.setPen(Line(kInk, 2));
+             g.drawLine(QPointF(4, 4), QPointF(4, 28));
+             g.drawLine(QPointF(4, 28), QPointF(28, 28));
+             g.setPen(Line(kRed, 2));
+             g.setBrush(Qt::NoBrush);
+             g.drawEllipse(QPointF(14, 18), 6, 6);
+             g.drawLine(QPointF(14, 8), QPointF(14, 28));
+             g.drawLine(QPointF(4, 18), QPointF(24, 18));
+         }},
+        {"display", [](QPainter& g) { // panel display with half-filled contrast bar
+             g.setPen(Line(kInk, 1.5));
+             g.setBrush(QColor(170, 210, 170));
+             g.drawRect(QRectF(3, 7, 26, 18));
+             g.setPen(Qt::NoPen);
+             g.setBrush(kInk);
+             g.drawRect(QRectF(6, 10, 10, 12));
+         }},
+        {"sound", [](QPainter& g) { // loudspeaker
+             g.setPen(Line(kInk, 1.5));
+             g.setBrush(kSteel);
+             QPolygonF speaker;
+             speaker << QPointF(4, 12) << QPointF(10, 12) << QPointF(17, 6) << QPointF(17, 26) << QPointF(10, 20) << QPointF(4, 20);
+             g.drawPolygon(speaker);
+             g.setPen(Line(kBlue, 2));
+             g.setBrush(Qt::NoBrush);
+             g.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
+             g.drawArc(QRectF(14, 5, 14, 22), -60 * 16, 120 * 16);
+         }},
+        {"clock", [](QPainter& g) {
+             g.setPen(Line(kInk, 2));
+             g.setBrush(kPaper);
+             g.drawEllipse(QRectF(3, 3, 26, 26));
+             g.drawLine(QPointF(16, 16), QPointF(16, 7));
+             g.setPen(Line(kRed, 2));
+             g.drawLine(QPointF(16, 16), QPointF(23, 19));
+         }},
+        {"vacuum", [](QPainter& g) { // fan under perforated table
+             g.setPen(Line(kInk, 1.5));
+             g.setBrush(kSteel);
+             g.drawRect(QRectF(2, 4, 28, 5));
+             g.setBrush(kBlue);
+             for (int i = 0; i < 3; ++i) {
+                 g.save();
+                 g.translate(16, 21);
+                 g.rotate(i * 120);
+                 g.drawEllipse(QRectF(-3, -10, 6, 10));
+                 g.restore();
              }
          }},
     };

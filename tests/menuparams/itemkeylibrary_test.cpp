@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -71,6 +76,63 @@ TEST(ItemKeyLibrary, KeysInTableOrderWithUnknownAndTheNamedItems)
     items.Add(QStringLiteral("VELOCITY : numeric{50..800} = 400\nNEW_THING : numeric{0..1} = 0"));
     EXPECT_EQ(items.Item(0)->ImageIndex(), keys.indexOf("VELOCITY"));
     EXPECT_EQ(items.Item(1)->ImageIndex(), keys.indexOf("UNKNOWN"));
+}
+
+// English texts of the cutter's option words, from the source table.
+QHash<QString, QString> EnglishOptionTexts()
+{
+    QHash<QString, QString> texts;
+    QFile f(QStringLiteral(ORVANTA_ENGLISH_TABLE));
+    if (!f.open(QIODevice::ReadOnly))
+        return texts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> c = line.split('\t');
+        if (c.size() == 3 && c[0] == "O")
+            texts.insert(QString::fromUtf8(c[1]), QString::fromUtf8(c[2]));
+    }
+    return texts;
+}
+
+// The virtual cutter's machine profiles name the items it offers: each needs its key here, and
+// no option may show the text of another option. (An option list that fits no record shows
+// the cutter's own words, which is safe.)
+TEST(ItemKeyLibrary, CoversTheVirtualCuttersItems)
+{
+    const QDir profiles(QStringLiteral(ORVANTA_SIM_PROFILES));
+    const QStringList files = profiles.entryList({QStringLiteral("*.json")}, QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no machine profiles";
+    const QHash<QString, QString> english = EnglishOptionTexts();
+    ASSERT_FALSE(english.isEmpty());
+    const QStringList keys = TMenuParameters::LoadItemKeys();
+    TMenuParameters items;
+    for (const QString& name : files) {
+        QFile f(profiles.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject profile = QJsonDocument::fromJson(f.readAll()).object();
+        for (const char* menu : {"userMenu", "systemMenu"}) {
+            for (const QJsonValue& v : profile.value(QLatin1String(menu)).toArray()) {
+                const QJsonObject item = v.toObject();
+                const QString key = item.value(QLatin1String("key")).toString();
+                EXPECT_TRUE(keys.contains(key)) << name.toStdString() << ": " << key.toStdString();
+                if (item.value(QLatin1String("type")).toString() != QLatin1String("enumtext"))
+                    continue;
+                QStringList options;
+                QStringList translated;
+                for (const QJsonValue& o : item.value(QLatin1String("options")).toArray()) {
+                    options.append(o.toString());
+                    translated.append(english.value(o.toString(), o.toString()));
+                }
+                items.Clear();
+                items.AddParameter(key + QLatin1String(" : enumtext{") + options.join(',') + QLatin1String("} = ") + options.value(0));
+                items.Localize(mlEnglish);
+                ASSERT_EQ(items.Count(), 1);
+                const QStringList shown = items.Item(0)->Options();
+                EXPECT_TRUE(shown == translated || shown == options)
+                    << name.toStdString() << ": " << key.toStdString() << " shows " << shown.join(',').toStdString();
+            }
+        }
+    }
 }
 
 TEST(ItemKeyLibrary, IconStripsHoldOneIconPerKeyOnOlive)
