@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,9 +136,6 @@ TMenuParamForm::TMenuParamForm(QWidget* parent, const QString& settingsKey)
             OnApply();
     });
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(seNewValue, &QDoubleSpinBox::valueChanged, this, &TMenuParamForm::seNewValueChange);
     connect(lbMenuOptions, &QListWidget::currentRowChanged, this, &TMenuParamForm::lbMenuOptionsClick);
 
@@ -272,6 +269,16 @@ void TMenuParamForm::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted() && OnClose)
         OnClose();
+}
+
+void TMenuParamForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape reaches the window when no control wants it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TMenuParamForm::eventFilter(QObject* watched, QEvent* event)
