@@ -41,7 +41,6 @@ TListView::TListView(QWidget* parent)
     FIcons->setMovement(QListView::Static);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setWrapping(true);
-    FIcons->setUniformItemSizes(true);
 
     FStack->addWidget(FReport);
     FStack->addWidget(FIcons);
@@ -87,14 +86,18 @@ void TListView::SetViewStyle(TViewStyle style)
         FIcons->setFlow(QListView::LeftToRight);
         FIcons->setIconSize(QSize(32, 32));
         FIcons->setWordWrap(true);
+        // Equal cells, room for two lines of caption under the icon.
+        FIcons->setGridSize(QSize(80, 32 + 2 * fontMetrics().height() + 8));
         break;
     case vsSmallIcon:
+        FIcons->setGridSize(QSize());
         FIcons->setViewMode(QListView::ListMode);
         FIcons->setFlow(QListView::LeftToRight);
         FIcons->setIconSize(QSize(16, 16));
         FIcons->setWordWrap(false);
         break;
     case vsList:
+        FIcons->setGridSize(QSize());
         FIcons->setViewMode(QListView::ListMode);
         FIcons->setFlow(QListView::TopToBottom);
         FIcons->setIconSize(QSize(16, 16));
