@@ -111,7 +111,7 @@ void TListView::SetViewStyle(TViewStyle style)
     FIcons->setWrapping(true);
     FIcons->setResizeMode(QListView::Adjust);
 
-    const bool hadFocus = CurrentView()->hasFocus() || FReport->hasFocus() || FIcons->hasFocus();
+    const bool hadFocus = FReport->hasFocus() || FIcons->hasFocus();
     QAbstractItemView* view = style == vsReport ? static_cast<QAbstractItemView*>(FReport) : FIcons;
     FStack->setCurrentWidget(view);
     setFocusProxy(view);

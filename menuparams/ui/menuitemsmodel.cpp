@@ -122,6 +122,15 @@ void TMenuItemsModel::SetValueText(int row, const QString& text)
     RowChanged(row);
 }
 
+void TMenuItemsModel::SetRowTexts(int row, const QString& value, const QString& units)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    FRows[row].Value = value;
+    FRows[row].Units = units;
+    RowChanged(row);
+}
+
 void TMenuItemsModel::RowChanged(int row)
 {
     if (row < 0 || row >= rowCount())

@@ -42,6 +42,7 @@ public:
     int RowOf(const TMenuParameter* item) const;
     // New Value column text; the whole row is redrawn (font and check mark may have changed).
     void SetValueText(int row, const QString& text);
+    void SetRowTexts(int row, const QString& value, const QString& units);
     void RowChanged(int row);
 
     void SetCaptions(const QStringList& captions);

@@ -346,6 +346,14 @@ void TMenuParameterList::Update()
     MessagePump::ProcessMessages();
 }
 
+void TMenuParameterList::RefreshRows()
+{
+    for (int row = 0; row < FModel->rowCount(); ++row) {
+        const TMenuParameter* item = FModel->ItemAt(row);
+        FModel->SetRowTexts(row, ValueText(*item), UnitsText(*item));
+    }
+}
+
 void TMenuParameterList::Sort(bool ascending)
 {
     FSortDirection = ascending ? 1 : -1;

@@ -75,6 +75,9 @@ public:
 
     // Captions and hint from the language library, localisation, rows; selects the first row.
     void Update();
+    // Redraws every row from its item (after ApplyChanges, CancelChanges or SetAllItems) without
+    // rebuilding the list: selection and order stay.
+    void RefreshRows();
     // Sorts the rows by name and keeps them sorted.
     void Sort(bool ascending);
     bool Sorted() const { return FSorted; }

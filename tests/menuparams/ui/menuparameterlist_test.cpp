@@ -120,6 +120,11 @@ TEST_F(MenuList, OptionClickSetsTheValueAndModifiedRowsAreBold)
     Spin()->setValue(50);
     EXPECT_FALSE(Bold(RowOf("L_MULT10")));
     EXPECT_TRUE(Bold(RowOf("L_CHOICE")));
+
+    List.Items()->CancelChanges();
+    List.RefreshRows();
+    EXPECT_FALSE(Bold(RowOf("L_CHOICE")));
+    EXPECT_EQ(Cell(RowOf("L_CHOICE"), TMenuItemsModel::colValue), QString("TWO"));
 }
 
 TEST_F(MenuList, OnlyTheParameterHeaderSorts)
