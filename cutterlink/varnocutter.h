@@ -4,6 +4,7 @@
 #include "cuttercommands.h"
 #include "progressdisplay.h"
 #include "usblink.h"
+#include "varnoinfo.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QTimer;
+class TCalibrationPrompt;
 
 enum TPort { prtSerial, prtUSB };
 // lngNormal: plot data, replies end with carriage return; lngEncapsulated: command language,
@@ -96,6 +98,63 @@ public:
     std::function<void()> OnClose;
     std::function<void(int error)> OnError;
 
+    // --- machine identification (machinequery.cpp) ---
+    // Asks the cutter who it is and fills the members below; leaves the link open in plain mode.
+    bool QueryMachine();
+    // True when media is loaded (also when the cutter has no media sensors).
+    bool CheckForMedia();
+
+    QString ModelName; // "_" replaced by blanks
+    QString Firmware;
+    QString SerialNumber; // six digits, "-", five digits
+    qint32 SerialHigh = 0;
+    qint32 SerialLow = 0;
+    QString BrandName;
+    QString CutterClassName; // the class found from the firmware
+    TCutterClass CutterClass = ccInvalid;
+    TModelIndex ModelIndex = TVarnoInfo::NoModel;
+    TBrandIndex BrandIndex = TVarnoInfo::AllBrands;
+    quint32 ModelNumber = 0;
+    bool MediaLoaded = false;
+    qint32 MediaLength = 0; // mm
+    qint32 MediaWidth = 0; // mm
+    qint32 XCalibration = 0;
+    qint32 YCalibration = 0;
+    qint32 TangOrigin = 0;
+    qint32 TangOriginF = 0;
+    qint32 TangLat = 0;
+    qint32 TangLong = 0;
+    qint32 Pressure40G = 0;
+    qint32 Pressure400G = 0;
+    qint32 DragLanding = 0;
+    qint32 PenLanding = 0;
+    qint32 TangLanding = 0;
+    // 0 no TOOL item, 1 it offers DRAG_KNIFE, 3 EXTRA_PEN without DRAG_KNIFE, 2 neither.
+    quint8 ToolKind = 0;
+    qint32 NTValue = 0;
+    qint32 StatusWord = 0;
+    bool StatusFlag = false;
+
+    // --- memory image (nvram.cpp) ---
+    static constexpr int NvramWords = 800;
+    // count: in the capacity of words, out the number of words delivered.
+    bool ReadNvram(quint16* words, int* count);
+    bool ParseNVRAM(const QByteArray& reply, quint16* words, int* count);
+    bool WriteNvram(const quint16* words, int count);
+
+    // --- test and calibration plots (testplots.cpp); lengths in mm ---
+    bool TrackingTest(int length, int width, bool farCornersFirst);
+    bool CheckCalibration(int mediaLength, int mediaWidth);
+    bool UserTests(int width, bool pattern, bool circles, bool dinText, bool largeCharacters, bool aosText,
+        bool dataLabel, bool sendFile, bool extraDinCopies, const QString& path);
+    bool SetCalibration(int x, int y);
+    // Where CheckCalibration shows its two messages (none: not shown).
+    TCalibrationPrompt* CalibrationPrompt() const { return FCalibrationPrompt; }
+    void SetCalibrationPrompt(TCalibrationPrompt* prompt) { FCalibrationPrompt = prompt; }
+    // The program's own resource library, which holds the "DIN" text plot.
+    QString ProgramResources() const { return FProgramResources; }
+    void SetProgramResources(const QString& libraryFileName) { FProgramResources = libraryFileName; }
+
 private:
     void BindComPort();
     void UnbindComPort();
@@ -132,4 +191,6 @@ private:
     bool FTxDone = false;
     bool FReplyDone = false;
     bool FWaitingReply = false;
+    TCalibrationPrompt* FCalibrationPrompt = nullptr;
+    QString FProgramResources = QStringLiteral("Orvanta");
 };
