@@ -42,6 +42,7 @@ TVarnoCutter::TVarnoCutter(QObject* parent)
 {
     setObjectName(QStringLiteral("VarnoCutter1"));
     FTimeOutTimer->setSingleShot(true);
+    FTimeOutTimer->setTimerType(Qt::PreciseTimer);
     connect(FTimeOutTimer, &QTimer::timeout, this, [this] { TimeOutTimer(); });
 }
 
