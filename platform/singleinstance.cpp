@@ -2,6 +2,7 @@
 
 #include "messagepump.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,10 +104,20 @@ bool TSingleInstance::HandOff(const QStringList& params, int ms)
     QLocalSocket socket;
     bool failed = false;
     QObject::connect(&socket, &QLocalSocket::errorOccurred, [&failed](QLocalSocket::LocalSocketError) { failed = true; });
-    socket.connectToServer(ServerName());
-    MessagePump::PumpUntil([&] { return failed || socket.state() == QLocalSocket::ConnectedState; }, ms);
-    if (socket.state() != QLocalSocket::ConnectedState)
-        return false;
+    // The first instance may hold the lock but not listen yet: try again until the deadline.
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        failed = false;
+        socket.connectToServer(ServerName());
+        MessagePump::PumpUntil([&] { return failed || socket.state() == QLocalSocket::ConnectedState; },
+            int(deadline.remainingTime()));
+        if (socket.state() == QLocalSocket::ConnectedState)
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return false;
+        MessagePump::PumpDelay(int(std::min<qint64>(100, deadline.remainingTime())));
+    }
     socket.write(kMessage);
     MessagePump::PumpUntil([&] { return failed || socket.bytesToWrite() == 0; }, ms);
     const bool sent = !failed && socket.bytesToWrite() == 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryFile>
 
 namespace {
@@ -141,6 +142,21 @@ TEST_F(SimConnection, SevenFailedProbesGiveNoBaudrateAndNoEnd)
     // Six places of the table, then the starting speed once more.
     EXPECT_EQ(ProbeSpeeds(), QList<int>({9600, 19200, 38400, 57600, 2400, 4800, 9600}));
     EXPECT_FALSE(EndReachedCutter());
+}
+
+TEST_F(SimConnection, AbortStopsSpeedDetection)
+{
+    // Stop is pressed the moment the first probe reaches the cutter.
+    sim.OnTraffic = [this](const TTranscriptEntry& e) {
+        if (e.Direction == TTranscriptEntry::ToCutter && e.Bytes.contains(";@:"))
+            QMetaObject::invokeMethod(qApp, [this] { cutter.Abort(); }, Qt::QueuedConnection);
+    };
+    StartCutter(9600, 9600);
+    sim.SetSilent(true);
+    cutter.Open();
+    EXPECT_FALSE(cutter.Connected());
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errNoBaudrate}));
+    EXPECT_EQ(ProbeSpeeds(), QList<int>({9600})) << "no further speeds after the stop";
 }
 
 TEST_F(SimConnection, TimeOutClosesAndKeepsThePartialReply)
