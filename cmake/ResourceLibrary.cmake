@@ -67,9 +67,8 @@ function(orvanta_resource_library name)
   add_dependencies(resource_libraries ${name}_rcc)
 endfunction()
 
-# orvanta_version_block(<target> DESCRIPTION <text> [VERSION a.b.c.d] [LANG hex] [CODEPAGE hex])
-# Embeds a version block into a program or shared library (read back by TVersionInfo).
-function(orvanta_version_block target)
+# The version block's arguments shared by programs and resource libraries.
+macro(_orvanta_version_args)
   cmake_parse_arguments(VB "" "DESCRIPTION;VERSION;LANG;CODEPAGE;NAME" "" ${ARGN})
   if(NOT VB_VERSION)
     set(VB_VERSION ${PROJECT_VERSION}.0)
@@ -80,15 +79,19 @@ function(orvanta_version_block target)
   if(NOT VB_CODEPAGE)
     set(VB_CODEPAGE 04b0)
   endif()
-  if(NOT VB_NAME)
-    set(VB_NAME ${target})
-  endif()
+  set(VB_ARGS --version ${VB_VERSION} --lang ${VB_LANG} --codepage ${VB_CODEPAGE}
+    "CompanyName=${ORVANTA_COMPANY}" "FileDescription=${VB_DESCRIPTION}" "FileVersion=${VB_VERSION}"
+    "InternalName=${VB_NAME}" "LegalCopyright=${ORVANTA_COPYRIGHT}" "OriginalFilename=${VB_NAME}"
+    "ProductName=${ORVANTA_PRODUCT}" "ProductVersion=${VB_VERSION}")
+endmacro()
+
+# orvanta_version_block(<target> DESCRIPTION <text> [VERSION a.b.c.d] [LANG hex] [CODEPAGE hex] [NAME n])
+# Embeds a version block into a program or shared library (read back by TVersionInfo).
+function(orvanta_version_block target)
+  _orvanta_version_args(NAME ${target} ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.cpp)
   add_custom_command(OUTPUT ${out}
-    COMMAND mkversionblock --out ${out} --cpp --version ${VB_VERSION} --lang ${VB_LANG} --codepage ${VB_CODEPAGE}
-      "CompanyName=${ORVANTA_COMPANY}" "FileDescription=${VB_DESCRIPTION}" "FileVersion=${VB_VERSION}"
-      "InternalName=${VB_NAME}" "LegalCopyright=${ORVANTA_COPYRIGHT}" "OriginalFilename=${VB_NAME}"
-      "ProductName=${ORVANTA_PRODUCT}" "ProductVersion=${VB_VERSION}"
+    COMMAND mkversionblock --out ${out} --cpp ${VB_ARGS}
     DEPENDS mkversionblock
     COMMENT "Version block of ${target}"
     VERBATIM)
@@ -98,21 +101,9 @@ endfunction()
 # orvanta_version_file(<output file> DESCRIPTION <text> [VERSION ...] [LANG hex] [CODEPAGE hex] [NAME n])
 # Writes a raw version block for a resource library (packed as RAW 16/1).
 function(orvanta_version_file out)
-  cmake_parse_arguments(VB "" "DESCRIPTION;VERSION;LANG;CODEPAGE;NAME" "" ${ARGN})
-  if(NOT VB_VERSION)
-    set(VB_VERSION ${PROJECT_VERSION}.0)
-  endif()
-  if(NOT VB_LANG)
-    set(VB_LANG 0409)
-  endif()
-  if(NOT VB_CODEPAGE)
-    set(VB_CODEPAGE 04b0)
-  endif()
+  _orvanta_version_args(${ARGN})
   add_custom_command(OUTPUT ${out}
-    COMMAND mkversionblock --out ${out} --version ${VB_VERSION} --lang ${VB_LANG} --codepage ${VB_CODEPAGE}
-      "CompanyName=${ORVANTA_COMPANY}" "FileDescription=${VB_DESCRIPTION}" "FileVersion=${VB_VERSION}"
-      "InternalName=${VB_NAME}" "LegalCopyright=${ORVANTA_COPYRIGHT}" "OriginalFilename=${VB_NAME}"
-      "ProductName=${ORVANTA_PRODUCT}" "ProductVersion=${VB_VERSION}"
+    COMMAND mkversionblock --out ${out} ${VB_ARGS}
     DEPENDS mkversionblock
     VERBATIM)
 endfunction()

@@ -1,5 +1,7 @@
 #include "menuparameters.h"
 
+#include "menusettingsfile.h"
+
 #include "commatext.h"
 #include "menuparametersowner.h"
 #include "menurecord.h"
@@ -61,26 +63,6 @@ qsizetype IndexOfNoCase(const QStringList& list, const S& s)
             return i;
     }
     return -1;
-}
-
-// Splits at CR, LF or CR LF; a final line break adds no empty line.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 bool IsStatusLine(const QString& line)
@@ -157,7 +139,7 @@ void TMenuParameters::Add(std::unique_ptr<TMenuParameter> item)
 
 void TMenuParameters::Add(const QString& text)
 {
-    Add(SplitLines(text));
+    Add(TMenuSettingsFile::SplitLines(text));
 }
 
 void TMenuParameters::Add(const QStringList& lines)

@@ -44,10 +44,9 @@ bool TMenuSettingsFile::Save(const QString& fileName, TMenuParameters& items, qi
     return file.commit();
 }
 
-QStringList TMenuSettingsFile::SplitLines(const QByteArray& bytes)
+QStringList TMenuSettingsFile::SplitLines(const QString& text)
 {
     QStringList lines;
-    const QString text = QString::fromLatin1(bytes);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -93,5 +92,5 @@ TMenuSettingsFile::TLoadResult TMenuSettingsFile::Load(const QString& fileName, 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return Apply(SplitLines(file.readAll()), items);
+    return Apply(SplitLines(QString::fromLatin1(file.readAll())), items);
 }

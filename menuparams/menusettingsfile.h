@@ -28,5 +28,6 @@ public:
     static TLoadResult Load(const QString& fileName, TMenuParameters& items);
     static TLoadResult Apply(const QStringList& lines, TMenuParameters& items);
     // Lines of a text in the file's form.
-    static QStringList SplitLines(const QByteArray& bytes);
+    // Splits at CR, LF or CR LF; a final line break adds no empty line.
+    static QStringList SplitLines(const QString& text);
 };
