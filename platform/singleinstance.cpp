@@ -68,9 +68,14 @@ bool TSingleInstance::TryBecomeFirst()
     auto lock = std::make_unique<QLockFile>(QDir(FFolder).filePath(FName + QStringLiteral(".lock")));
     // Only a lock whose owner has ended counts as stale, never an old one.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return false;
-    FLock = std::move(lock);
+    if (!lock->tryLock(0)) {
+        // Only a lock held by a running instance makes this one a later start; a folder that
+        // cannot hold a lock must not keep the program from starting at all.
+        if (lock->error() == QLockFile::LockFailedError)
+            return false;
+    } else {
+        FLock = std::move(lock);
+    }
     FFirst = true;
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);

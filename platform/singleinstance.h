@@ -20,7 +20,8 @@ public:
     explicit TSingleInstance(const QString& name, const QString& folder = QString());
     ~TSingleInstance() override;
 
-    // True when this process is (now) the first instance.
+    // True when this process is (now) the first instance; also when the folder cannot hold a
+    // lock at all (then nothing guards against a second instance).
     bool TryBecomeFirst();
     bool IsFirst() const { return FFirst; }
 

@@ -56,3 +56,14 @@ TEST(SingleInstance, LivesInAPrivateFolderAndIsFreedWithItsOwner)
     TSingleInstance orphan(QStringLiteral("Other"), folder);
     EXPECT_FALSE(orphan.HandOff({QStringLiteral("a")}, 500));
 }
+
+TEST(SingleInstance, UnusableFolderDoesNotStopTheProgram)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A folder below a plain file can never be created.
+    TSingleInstance instance(QStringLiteral("Orvanta"), dir.filePath(QStringLiteral("file/run")));
+    EXPECT_TRUE(instance.TryBecomeFirst());
+}
