@@ -2,6 +2,9 @@
 
 #include "comport.h"
 #include "cuttercommands.h"
+#include "menuparameters.h"
+#include "menuparameterlist.h" // before the form, whose header needs it
+#include "menuparamform.h"
 #include "messagepump.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
@@ -9,14 +12,22 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "splashsource.h"
+#include "userdialogs.h"
 #include "varnocutter.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -46,9 +57,8 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
         FOwnInstance = std::make_unique<TSingleInstance>(QStringLiteral("Orvanta"));
         FInstance = FOwnInstance.get();
     }
-    OnShowError = [this](const QString& text) {
-        QMessageBox::critical(this, QStringLiteral("Orvanta"), text);
-    };
+    FDialogs = TUserDialogs::Modal();
+    OnShowError = [this](const QString& text) { ShowMessage(QMessageBox::Critical, text, QMessageBox::Ok); };
 
     FBusy = true;
 
@@ -63,12 +73,12 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     VarnoCutter1->SetLanguage(lngEncapsulated);
     VarnoCutter1->OnOpen = [this] { LinkOpened(); };
     VarnoCutter1->OnClose = [this] { LinkClosed(); };
+    VarnoCutter1->OnError = [this](int error) { VarnoCutter1Error(error); };
 
     ProgressBar1 = new QProgressBar(statusBar());
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setTextVisible(false);
-    statusBar()->addPermanentWidget(ProgressBar1);
     FProgressLink = new TProgressBarLink(ProgressBar1, this);
     VarnoCutter1->SetProgressBar(FProgressLink);
     VarnoCutter1->SetShowProgress(true);
@@ -79,8 +89,33 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     connect(tmrBarcodeServer, &QTimer::timeout, this, [this] { tmrBarcodeServerTimer(); });
     tmrDropDelay = MakeTimer(this, "tmrDropDelay", 1000);
     connect(tmrDropDelay, &QTimer::timeout, this, [this] { tmrDropDelayTimer(); });
+    IdleTimer = new QTimer(this);
+    IdleTimer->setObjectName(QStringLiteral("IdleTimer"));
+    IdleTimer->setInterval(3000);
+    connect(IdleTimer, &QTimer::timeout, this, [this] { IdleTimerTimer(); });
+    StatusBarTimer = new QTimer(this);
+    StatusBarTimer->setObjectName(QStringLiteral("StatusBarTimer"));
+    StatusBarTimer->setInterval(1000);
+    connect(StatusBarTimer, &QTimer::timeout, this, [this] { StatusBarTimerTimer(); });
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateStatusBar();
+    CreateItemPanel();
+    // Hints are switched for the whole application, the floating editor included.
+    qApp->installEventFilter(this);
+
+    resize(820, 560); // until a placement is stored
+
+    // Until the branding names its own, the built-in key holds the window's stored state.
+    FSettingsKey = TProgramSettings::BuiltInKey();
+    RestoreStoredProperties(FSettingsKey);
 
     FormCreate();
+
+    FMenuParamForm = new TMenuParamForm(this);
+    FMenuParamForm->GetShowHints = [this] { return mnuShowHints->isChecked(); };
 }
 
 TMainForm::~TMainForm()
@@ -102,7 +137,30 @@ void TMainForm::FormCreate()
     TSettingsStore store(FSettingsKey);
     VarnoCutter1->SetServiceCode(CutterCommands::LoadServiceCode(store));
 
+    tvItems->expandAll();
+    SetShowHints(mnuShowHints->isChecked());
+    FSettings.LoadOptions(store);
+    LoadToolbarLayout();
+
+    VarnoCutter1->SetAutoDetectBaudrate(mnuAutodetectbaudrate->isChecked());
+    Enable(mnuLoadCalibration, !FSettings.LinkCalibration);
+
     FShiftAtStart = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+
+    ItemNodes.clear();
+    for (QTreeWidgetItemIterator it(tvItems); *it; ++it)
+        ItemNodes << *it;
+    if (!ItemNodes.isEmpty())
+        ItemNodes.first()->setText(0, LoadText(FCompanyInfo, 1002));
+    cbItemList->setCurrentIndex(cbItemList->count() > 0 ? 0 : -1);
+    if (FCompanyInfo)
+        imgLogo->setPixmap(QPixmap::fromImage(QImage::fromData(FCompanyInfo->BitmapData(QStringLiteral("COMPANYLOGO")))));
+
+    RebuildStatusPanels();
+
+    const TMenuUnits units = mnuMetricUnits->isChecked() ? muMetric : muEnglish;
+    FCutterItems = std::make_unique<TMenuParameters>();
+    SetMenuUnits(units);
 
     // Later starts hand their command line over from now on.
     FInstance->OnMessage = [this] { HandOffArrived(); };
@@ -119,12 +177,34 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::FormShow()
 {
+    if (FSettingsKey != TProgramSettings::BuiltInKey())
+        RestoreStoredProperties(FSettingsKey);
+    mnuViewStyle[qBound(0, FSettings.MenuView, 3)]->setChecked(true);
+
     LoadPortSettings();
+    ShowLinkDescription();
 
     TSettingsStore store(FSettingsKey);
-    TProgramSettings settings;
-    settings.LoadOptions(store);
-    ApplyLanguage(settings.EffectiveLanguage());
+    FSettings.LoadFolders(store);
+    PrepareQueueFolder();
+    mnuTabStyle[FToolPageStyle]->setChecked(true);
+    mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
+    FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+
+    SelectLanguage(FSettings.EffectiveLanguage());
+    FPanels[0]->setText(Text(3011));
+
+    if (FParams.size() > 1)
+        SelectNode(0);
+    else if (FSettings.RetainLastAction)
+        SelectNode(FSettings.LastAction);
+    else if (FSettings.GotoAction)
+        SelectNode(FSettings.WhatAction + 1);
+    mnuItemList->setChecked(!pnlItems->isHidden());
+    if (!pnlItems->isHidden())
+        tvItems->setFocus();
+    EnableCalibrate();
+    StatusBarTimer->start();
 
     // The own command line goes through the same hand-off file as a later start's.
     FInstance->WriteParams(FParams);
@@ -160,6 +240,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     FormClose();
+    SaveStoredProperties();
     e->accept();
 }
 
@@ -172,6 +253,8 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     FClosed = true;
+    TSettingsStore store(FSettingsKey);
+    FSettings.SaveMenuPath(store);
     StorePortSettings();
 }
 
@@ -179,12 +262,45 @@ void TMainForm::FormDestroy()
 {
     VarnoCutter1->OnOpen = nullptr;
     VarnoCutter1->OnClose = nullptr;
+    VarnoCutter1->OnError = nullptr;
     if (FInstance)
         FInstance->OnMessage = nullptr;
     FreeResourceLibrary(FCompanyInfo);
     FCompanyInfo = nullptr;
+
+    SaveToolbarLayout();
+    if (FLanguageIndex >= 0)
+        FSettings.Language = FLanguageIndex;
+    FSettings.LastAction = FSelectedIndex;
+    {
+        TSettingsStore store(FSettingsKey);
+        FSettings.SaveOptions(store);
+        store.Flush();
+    }
+    if (!FPropertiesSaved)
+        SaveStoredProperties();
+    FCutterItems.reset();
+
     FreeResourceLibrary(FLanguageLibrary);
     FLanguageLibrary = nullptr;
+}
+
+TMenuParamForm* TMainForm::MenuParamForm() const
+{
+    return FMenuParamForm;
+}
+
+void TMainForm::SetDialogs(std::unique_ptr<TUserDialogs> dialogs)
+{
+    if (dialogs)
+        FDialogs = std::move(dialogs);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip && !FShowHints)
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMainForm::LoadPortSettings()
@@ -211,21 +327,6 @@ void TMainForm::StorePortSettings()
     if (!FDefaultPort.isEmpty() && ComPort1->Port() == FDefaultPort)
         store.DeleteValue(kPortSection, QStringLiteral("Port"));
     store.Flush(); // a failure to store is ignored
-}
-
-bool TMainForm::ApplyLanguage(int index)
-{
-    const QString name = TProgramSettings::LanguageLibraryName(index);
-    if (name.isEmpty())
-        return false;
-    TResourceLibrary* library = LoadResourceLibrary(name);
-    if (!library)
-        return false;
-    TResourceLibrary* previous = FLanguageLibrary;
-    FLanguageLibrary = library;
-    FLanguageIndex = index;
-    FreeResourceLibrary(previous);
-    return true;
 }
 
 QString TMainForm::Text(int number) const
@@ -303,15 +404,3 @@ void TMainForm::tmrDropDelayTimer()
 void TMainForm::FlashFromCommandLine() { }
 void TMainForm::StartBarcodeServer() { }
 void TMainForm::ProcessDroppedFiles() { }
-
-void TMainForm::LinkOpened()
-{
-    ProgressBar1->setVisible(true);
-    MessagePump::ProcessMessages();
-}
-
-void TMainForm::LinkClosed()
-{
-    ProgressBar1->setVisible(false);
-    MessagePump::ProcessMessages();
-}

@@ -1,19 +1,39 @@
 #pragma once
 
+#include "menutypes.h"
+#include "programsettings.h"
+
+#include <QColor>
+#include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
 class QProgressBar;
+class QSplitter;
 class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TComPort;
+class TMenuParamForm;
+class TMenuParameters;
 class TProgressBarLink;
 class TResourceLibrary;
 class TSingleInstance;
 class TSplash;
+class TUserDialogs;
 class TVarnoCutter;
 
 // The main window: owns the one cutter connection with its serial port, the branding and
@@ -61,14 +81,57 @@ public:
     void LinkOpened();
     void LinkClosed();
 
+    // Message boxes, modal dialogs and the colour picker go through this; tests answer them.
+    TUserDialogs* Dialogs() const { return FDialogs.get(); }
+    void SetDialogs(std::unique_ptr<TUserDialogs> dialogs);
+
+    // The named options as the window holds them now (written back at destruction).
+    const TProgramSettings& Settings() const { return FSettings; }
+    int LanguageIndex() const { return FLanguageIndex; }
+    int MenuViewStyle() const { return FSettings.MenuView; }
+    bool QueueEnabled() const { return FQueueEnabled; }
+    QString QueueFolder() const { return FQueueFolder; }
+    QString QueueFilter() const { return FQueueFilter; }
+    int RecentFilesMaximum() const { return FRecentFilesMaximum; }
+    int ToolPageStyle() const { return FToolPageStyle; }
+    QColor GradientBegin() const { return FGradientBegin; }
+    QColor GradientEnd() const { return FGradientEnd; }
+    bool AbortRequested() const { return FAbortRequested; }
+    TMenuParameters* CutterItems() const { return FCutterItems.get(); }
+    TMenuParamForm* MenuParamForm() const;
+
+    // The status bar's panels in order: the four fixed ones, then NUM, CAPS, time as configured.
+    QList<QLabel*> StatusPanels() const { return FPanels; }
+    QString StatusText(int panel) const;
+    QProgressBar* ProgressBar() const { return ProgressBar1; }
+    // " USB" or " port:baud,parity,data,stop,flow" of the link the next opening uses.
+    QString LinkDescription() const;
+
+    // Loads the stored or system language at start-up, or a language chosen in the menu:
+    // the item gets checked, or disabled for the rest of the run when its library is missing.
+    void SelectLanguage(int index);
+
+    // The connection's error event: a message by error number.
+    void VarnoCutter1Error(int error);
+    // Stop: ends the transfer in progress and closes a link a view left open.
+    void tbbStopClick();
+
+    // The item tree's nodes in absolute order; views select through it.
+    QList<QTreeWidgetItem*> ItemNodes;
+
     QTimer* tmrFlash = nullptr;
     QTimer* tmrBarcodeServer = nullptr;
     QTimer* tmrDropDelay = nullptr;
+    QTimer* IdleTimer = nullptr;
+    QTimer* StatusBarTimer = nullptr;
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    QMenu* createPopupMenu() override;
 
 private:
     void FormCreate();
@@ -84,6 +147,73 @@ private:
     void tmrDropDelayTimer();
     void LoadPortSettings();
     void StorePortSettings();
+
+    // The frame's controls (mainframe.cpp).
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreateItemPanel();
+    QAction* Action(const char* name, const QString& caption, int text = 0, int hint = 0);
+    QMenu* Menu(QMenu* parent, const char* name, const QString& caption, int text);
+    // Commands whose work comes with later parts stay disabled whatever the state says.
+    void MarkPending(QObject* control);
+    void Enable(QObject* control, bool enabled);
+    void UpdateRearrange();
+    void SetToolBarsFromChecks();
+
+    // Frame commands.
+    void mnuStatusBarClick();
+    void mnuItemListClick();
+    void cmdCloseItemsClick();
+    void mnuShowHintsClick();
+    void alViewStandardExecute();
+    void alViewCommunicationExecute();
+    void mnuRearrangeTBClick();
+    void mnuTabStyleClick(int style);
+    void mnuColorFromClick();
+    void mnuColorToClick();
+    void mnuUnitsClick(TMenuUnits units);
+    void mnuViewStyleClick(int style);
+    void cbItemListChange(int index);
+    void tvItemsCurrentChanged(QTreeWidgetItem* item);
+    void SelectNode(int absoluteIndex);
+    void SetMenuUnits(TMenuUnits units);
+    void SetShowHints(bool on);
+
+    // Link state, status bar and port (mainlink.cpp).
+    void IdleTimerTimer();
+    void StatusBarTimerTimer();
+    void tbbPortSetupClick();
+    void mnuAutodetectbaudrateClick();
+    bool UsbLink() const;
+    void ShowLinkDescription();
+    bool MenuListViewSelected() const;
+    void EnableCalibrate();
+    void RebuildStatusPanels();
+    void LayoutStatusBar();
+    void UpdateLockPanels();
+    void ShowMessage(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
+
+    // Settings store (mainsettings.cpp).
+    void RestoreStoredProperties(const QString& key);
+    void SaveStoredProperties();
+    void LoadToolbarLayout();
+    void SaveToolbarLayout();
+    void PrepareQueueFolder();
+    void alConfigOptionsExecute();
+    void mnuAboutClick();
+
+    // Interface language (mainlanguage.cpp).
+    struct TCaption {
+        QPointer<QObject> Control;
+        int Text = 0;
+        int Hint = 0;
+    };
+    void Caption(QObject* control, int text, int hint = 0);
+    void ApplyCaptions();
+    void LanguageLoadFailed(int index);
+    void mnuLanguageClick(int index);
 
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
@@ -112,4 +242,101 @@ private:
     TVarnoCutter* VarnoCutter1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TProgressBarLink* FProgressLink = nullptr;
+
+    std::unique_ptr<TUserDialogs> FDialogs;
+    TProgramSettings FSettings;
+    std::unique_ptr<TMenuParameters> FCutterItems;
+    QPointer<TMenuParamForm> FMenuParamForm;
+    std::vector<TCaption> FCaptions;
+    bool FAbortRequested = false;
+    bool FShowHints = true;
+    bool FPropertiesSaved = false;
+    int FSelectedIndex = 0;
+    bool FQueueEnabled = false;
+    QString FQueueFolder;
+    QString FQueueFilter;
+    int FRecentFilesMaximum = 5;
+    int FToolPageStyle = 0; // 0 tabs, 1 buttons, 2 flat buttons
+    QColor FGradientBegin = QColor(0, 255, 255);
+    QColor FGradientEnd = QColor(206, 255, 255);
+    bool FNumLock = false;
+    bool FCapsLock = false;
+
+    // Menus and actions; the names are the designed ones.
+    QMenu* mnuFile = nullptr;
+    QAction* alOpen = nullptr;
+    QAction* alSave = nullptr;
+    QAction* alSaveAs = nullptr;
+    QAction* alPrint = nullptr;
+    QAction* alPreview = nullptr;
+    QAction* mnuLoadCalibration = nullptr;
+    QAction* alExit = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuToolbar = nullptr;
+    QAction* mnuStandard = nullptr;
+    QAction* mnuCommunication = nullptr;
+    QAction* mnuRearrangeTB = nullptr;
+    QAction* mnuItemList = nullptr;
+    QAction* mnuStatusBar = nullptr;
+    QAction* mnuShowHints = nullptr;
+    QAction* alRefresh = nullptr;
+    QActionGroup* FViewStyles = nullptr;
+    QAction* mnuViewStyle[4] = {};
+    QMenu* mnuConfiguration = nullptr;
+    QAction* mnuPort = nullptr;
+    QAction* mnuAutodetectbaudrate = nullptr;
+    QMenu* mnuDisplayLanguage = nullptr;
+    QAction* mnuLanguage[TProgramSettings::LanguageCount] = {};
+    QMenu* mnuMeasurementUnits = nullptr;
+    QAction* mnuMetricUnits = nullptr;
+    QAction* mnuEnglishUnits = nullptr;
+    QAction* alConfigOptions = nullptr;
+    QMenu* mnuSettings = nullptr;
+    QAction* mnuUserConfigurations = nullptr;
+    QAction* mnuChangeOrigin = nullptr;
+    QAction* mnuToolProperties = nullptr;
+    QAction* mnuInfo = nullptr;
+    QAction* mnuCalibrate = nullptr;
+    QAction* alCalibrate = nullptr;
+    QMenu* mnuTests = nullptr;
+    QMenu* mnuInternalTests = nullptr;
+    QAction* mnuConfidenceCut = nullptr;
+    QAction* mnuDINCut = nullptr;
+    QMenu* mnuMediaSensor = nullptr;
+    QAction* mnuFrontSensor = nullptr;
+    QAction* mnuRearSensor = nullptr;
+    QAction* alFlash = nullptr;
+    QAction* mnuMachineTypeSeparator = nullptr;
+    QAction* alMachineType = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuContentsandIndex = nullptr;
+    QAction* mnuAbout = nullptr;
+    QMenu* pmTransmit = nullptr;
+    QAction* mnuTransmitFile = nullptr;
+    QMenu* mnuReopen = nullptr;
+    QAction* mnuClearMRU = nullptr;
+    QMenu* pmItems = nullptr;
+    QMenu* pmToolPages = nullptr;
+    QAction* mnuTabStyle[3] = {};
+    QMenu* pmGradient = nullptr;
+    QAction* mnuColorFrom = nullptr;
+    QAction* mnuColorTo = nullptr;
+
+    QToolBar* tbStandard = nullptr;
+    QToolBar* tbCommunication = nullptr;
+    QComboBox* cbItemList = nullptr;
+    QAction* tbbHelp = nullptr;
+    QAction* tbbPortSetup = nullptr;
+    QAction* tbbTransmit = nullptr;
+    QAction* tbbRecut = nullptr;
+    QAction* tbbStop = nullptr;
+
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pnlItems = nullptr;
+    QLabel* lblItemList = nullptr;
+    QToolButton* cmdCloseItems = nullptr;
+    QTreeWidget* tvItems = nullptr;
+    QWidget* pnlClient = nullptr;
+    QLabel* imgLogo = nullptr;
+    QList<QLabel*> FPanels;
 };
