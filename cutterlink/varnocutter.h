@@ -10,12 +10,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
 
 class QTimer;
 class TCalibrationPrompt;
+class TMenuParameters;
 
 enum TPort { prtSerial, prtUSB };
 // lngNormal: plot data, replies end with carriage return; lngEncapsulated: command language,
@@ -154,6 +156,36 @@ public:
     // The program's own resource library, which holds the "DIN" text plot.
     QString ProgramResources() const { return FProgramResources; }
     void SetProgramResources(const QString& libraryFileName) { FProgramResources = libraryFileName; }
+
+    // --- calibration factors and memory image as the main window handles them (calibration.cpp) ---
+    // The value that marks a factor as absent.
+    static constexpr qint16 NoCalibration = 7777;
+    // From the items X_CALIBRATION and Y_CALIBRATION, or from memory words 23 and 27 on cutters
+    // without them; opens the link and closes it again. On failure both are NoCalibration
+    // when the memory image could not be read.
+    bool ReadCalibration(qint16* x, qint16* y);
+    // Into the items, or into the memory image (which needs media loaded: OnRetryMedia is asked
+    // while there is none). cancelled: no media and no retry wanted; nothing changed, true.
+    bool WriteCalibration(qint16 x, qint16 y, bool* cancelled = nullptr);
+    // The whole image behind an identification of the model; count in: capacity, out: words.
+    bool ReadNvramImage(quint16* words, int* count);
+    bool WriteNvramImage(const quint16* words, int count);
+    // Asked while an older cutter has no media for a memory write; true: look again.
+    std::function<bool()> OnRetryMedia;
+
+    // --- the cutter's built-in test cuts (internaltests.cpp) ---
+    enum TInternalTest { itConfidence, itDin };
+    // Opens the link, starts the cut and closes the link; true when the cut command went out.
+    bool InternalTest(TInternalTest test);
+
+    // --- menu items (menuexchange.cpp); the link is left open ---
+    // Every item of the user (or system) menu, in the cutter's order.
+    bool ReadMenu(bool system, TMenuParameters* items, bool* refused = nullptr);
+    // One "MENU name." request per name; the first refused name ends the reading (refused).
+    bool ReadMenuItems(const QStringList& names, TMenuParameters* items, QString* refused = nullptr);
+    // "SET " + line + "." for each NAME=value line, then "STORE NVRAM." in one sequence. A
+    // refused line discards the changes already made ("RESTORE NVRAM.") and is named in refused.
+    bool ApplySettings(const QStringList& lines, QString* refused = nullptr);
 
 private:
     void BindComPort();

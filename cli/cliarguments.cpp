@@ -1,0 +1,278 @@
+#include "cliarguments.h"
+
+#include "cuttercommands.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Options that belong to commands (not to the program); the ones of commands that are not
+// available yet are accepted and ignored.
+const QStringList kValueOptionsOfCommands {QStringLiteral("--gap"), QStringLiteral("--folder"), QStringLiteral("--ext")};
+
+constexpr int kMaxBaud = 4000000;
+
+bool ToInt(const QString& text, int low, int high, int* out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+bool TCliArguments::Fail(const QString& error)
+{
+    FError = error;
+    return false;
+}
+
+bool TCliArguments::IsItemName(const QString& text)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_/-]+$"));
+    return name.match(text).hasMatch();
+}
+
+bool TCliArguments::IsItemValue(const QString& text)
+{
+    static const QRegularExpression value(QStringLiteral("^([+-]?[0-9]+|[A-Za-z0-9_]+)$"));
+    return value.match(text).hasMatch();
+}
+
+bool TCliArguments::Parse(const QStringList& args)
+{
+    QStringList words;
+    QStringList commandOptions;
+    bool endOfOptions = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString arg = args.at(i);
+        if (endOfOptions || !(arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-h"))) {
+            words << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            endOfOptions = true;
+            continue;
+        }
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? arg : arg.left(eq);
+        std::optional<QString> inlineValue;
+        if (eq >= 0)
+            inlineValue = arg.mid(eq + 1);
+        auto value = [&](QString* out) {
+            if (inlineValue) {
+                *out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return Fail(QStringLiteral("option %1 needs a value").arg(name));
+            *out = args.at(++i);
+            return true;
+        };
+        auto flag = [&](bool* out) {
+            if (inlineValue)
+                return Fail(QStringLiteral("option %1 takes no value").arg(name));
+            *out = true;
+            return true;
+        };
+
+        QString v;
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            if (!flag(&Help))
+                return false;
+        } else if (name == QLatin1String("--port")) {
+            if (!value(&v))
+                return false;
+            if (v.trimmed().isEmpty())
+                return Fail(QStringLiteral("--port needs a device path"));
+            Port = v.trimmed();
+        } else if (name == QLatin1String("--baud")) {
+            if (!value(&v))
+                return false;
+            if (!ToInt(v, 1, kMaxBaud, &Baud))
+                return Fail(QStringLiteral("--baud needs a speed in bit/s, not \"%1\"").arg(v));
+        } else if (name == QLatin1String("--autobaud")) {
+            if (!flag(&AutoBaud))
+                return false;
+        } else if (name == QLatin1String("--usb")) {
+            if (!flag(&Usb))
+                return false;
+        } else if (name == QLatin1String("--quiet")) {
+            if (!flag(&Quiet))
+                return false;
+        } else if (name == QLatin1String("--service-code")) {
+            if (!value(&v))
+                return false;
+            ServiceCode = CutterCommands::ServiceCodeFromText(v.toLatin1());
+            if (ServiceCode.isEmpty())
+                return Fail(QStringLiteral("--service-code needs 8 hexadecimal digits, not \"%1\"").arg(v));
+        } else if (kValueOptionsOfCommands.contains(name)) {
+            if (!value(&v))
+                return false;
+            commandOptions << name;
+        } else {
+            if (inlineValue)
+                return Fail(QStringLiteral("unknown option %1").arg(name));
+            commandOptions << name;
+        }
+    }
+    if (Help)
+        return true;
+    if (!ParseCommand(words))
+        return false;
+    for (const QString& option : commandOptions) {
+        if (NotAvailable())
+            continue;
+        if (option == QLatin1String("--system") && Command == cmdMenu)
+            System = true;
+        else
+            return Fail(QStringLiteral("unknown option %1 for %2").arg(option, CommandName));
+    }
+    return true;
+}
+
+bool TCliArguments::ParseCommand(const QStringList& words)
+{
+    if (words.isEmpty())
+        return Fail(QStringLiteral("no command given"));
+    CommandName = words.first();
+    const QStringList rest = words.mid(1);
+    const QString& c = CommandName;
+    auto noArguments = [&](TCommand command) {
+        Command = command;
+        if (!rest.isEmpty())
+            return Fail(QStringLiteral("%1 takes no arguments").arg(c));
+        return true;
+    };
+
+    if (c == QLatin1String("identify"))
+        return noArguments(cmdIdentify);
+    if (c == QLatin1String("menu"))
+        return noArguments(cmdMenu);
+    if (c == QLatin1String("get")) {
+        Command = cmdGet;
+        if (rest.isEmpty())
+            return Fail(QStringLiteral("get needs at least one item name"));
+        for (const QString& name : rest) {
+            if (!IsItemName(name))
+                return Fail(QStringLiteral("\"%1\" is no item name").arg(name));
+        }
+        Items = rest;
+        return true;
+    }
+    if (c == QLatin1String("set")) {
+        Command = cmdSet;
+        if (rest.isEmpty())
+            return Fail(QStringLiteral("set needs at least one NAME=VALUE"));
+        for (const QString& line : rest) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq < 0 || !IsItemName(line.left(eq)) || !IsItemValue(line.mid(eq + 1)))
+                return Fail(QStringLiteral("\"%1\" is no NAME=VALUE (VALUE a number or an option word)").arg(line));
+        }
+        Items = rest;
+        return true;
+    }
+    if (c == QLatin1String("send")) {
+        Command = cmdSend;
+        if (rest.isEmpty())
+            return Fail(QStringLiteral("send needs at least one file"));
+        for (const QString& file : rest) {
+            const QFileInfo info(file);
+            if (!info.isFile() || !info.isReadable())
+                return Fail(QStringLiteral("cannot read the file %1").arg(file));
+        }
+        Items = rest;
+        return true;
+    }
+    if (c == QLatin1String("nvram")) {
+        Command = cmdNvramRead;
+        if (rest != QStringList {QStringLiteral("read")})
+            return Fail(QStringLiteral("nvram knows only: nvram read"));
+        return true;
+    }
+    if (c == QLatin1String("calibration")) {
+        const QString sub = rest.value(0);
+        if (sub == QLatin1String("read") && rest.size() == 1) {
+            Command = cmdCalibrationRead;
+            return true;
+        }
+        if (sub == QLatin1String("write") && rest.size() == 3) {
+            Command = cmdCalibrationWrite;
+            constexpr int low = std::numeric_limits<qint16>::min();
+            constexpr int high = std::numeric_limits<qint16>::max();
+            if (!ToInt(rest.at(1), low, high, &CalibrationX) || !ToInt(rest.at(2), low, high, &CalibrationY))
+                return Fail(QStringLiteral("calibration write needs two whole numbers from %1 to %2").arg(low).arg(high));
+            return true;
+        }
+        return Fail(QStringLiteral("use: calibration read, or calibration write X Y"));
+    }
+    if (c == QLatin1String("test")) {
+        Command = cmdTest;
+        if (rest == QStringList {QStringLiteral("confidence")})
+            return true;
+        if (rest == QStringList {QStringLiteral("din")}) {
+            DinTest = true;
+            return true;
+        }
+        return Fail(QStringLiteral("use: test confidence, or test din"));
+    }
+    // Accepted as they are until their operations arrive.
+    if (c == QLatin1String("recut")) {
+        Command = cmdRecut;
+        return true;
+    }
+    if (c == QLatin1String("flash")) {
+        Command = cmdFlash;
+        return true;
+    }
+    if (c == QLatin1String("barcode-serve")) {
+        Command = cmdBarcodeServe;
+        return true;
+    }
+    return Fail(QStringLiteral("unknown command \"%1\"").arg(c));
+}
+
+QString TCliArguments::HelpText()
+{
+    return QStringLiteral(
+        "Usage: orvanta-cli [OPTIONS] COMMAND [ARGS]\n"
+        "\n"
+        "Talks to a Varno cutter over its serial line. Options default to Orvanta's own settings.\n"
+        "\n"
+        "Options:\n"
+        "  --port DEVICE        serial device path (e.g. /dev/ttyUSB0, or a pty path)\n"
+        "  --baud N             serial speed to start with (default: the stored one, else 9600)\n"
+        "  --autobaud           detect the speed (probes 2400 to 57600 bit/s)\n"
+        "  --usb                use the USB transport instead of the serial port (not available yet)\n"
+        "  --service-code HEX   the 4-byte service access code as 8 hex digits (default: the setting)\n"
+        "  --quiet              no progress on stderr\n"
+        "  -h, --help           this text\n"
+        "\n"
+        "Commands:\n"
+        "  identify             machine identification as key=value lines: model, firmware, serial,\n"
+        "                       class (A..F or invalid), brand, media (yes|no), media_length_mm,\n"
+        "                       media_width_mm, x_calibration, y_calibration\n"
+        "  menu [--system]      the user (or system) menu as NAME=value lines, in the cutter's order\n"
+        "  get NAME...          NAME=value for each item\n"
+        "  set NAME=VALUE...    sets items and stores them; VALUE is a number or an option word\n"
+        "  send FILE...         sends cut files byte for byte, progress on stderr\n"
+        "  nvram read           the memory image, one word per line as 4 upper-case hex digits\n"
+        "  calibration read     prints x=N and y=N\n"
+        "  calibration write X Y\n"
+        "                       sets the length calibration factors (-32768 to 32767)\n"
+        "  test confidence|din  starts the cutter's built-in test cut\n"
+        "  recut N [--gap MM]   recut the last job N times (not available yet)\n"
+        "  flash FILE           firmware load (not available yet)\n"
+        "  barcode-serve --folder DIR [--ext .plt]\n"
+        "                       serve barcode jobs until interrupted (not available yet)\n"
+        "\n"
+        "Exit status: 0 success; 1 an exchange failed or the cutter refused; 2 usage error;\n"
+        "3 the link could not be opened.\n");
+}

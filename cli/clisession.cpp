@@ -1,0 +1,330 @@
+#include "clisession.h"
+
+#include "cuttercommands.h"
+#include "menuparameter.h"
+#include "menuparameters.h"
+#include "programsettings.h"
+#include "resourcelibrary.h"
+#include "settingsstore.h"
+
+#include <QFileInfo>
+#include <QVector>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kPortSection = QStringLiteral("ComPort1");
+
+void Out(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+}
+
+void Err(const QString& line)
+{
+    std::fflush(stdout);
+    std::fputs((QStringLiteral("orvanta-cli: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+QString ClassLetter(TCutterClass c)
+{
+    if (c >= ccClassA && c <= ccClassF)
+        return QString(QChar(QLatin1Char('A').unicode() + int(c)));
+    return QStringLiteral("invalid");
+}
+
+// An item as a native settings line: the cutter's own key and value words.
+QString SettingLine(const TMenuParameter& item)
+{
+    const QString& name = item.NativeParam();
+    switch (item.Mode()) {
+    case emNumeric:
+        return name + QLatin1Char('=') + QString::number(item.Value());
+    case emEnumText:
+        return name + QLatin1Char('=') + item.NativeOptionAtValue();
+    case emString:
+        return name + QLatin1Char('=') + item.NativeOptions().value(0);
+    case emArray:
+        return name + QLatin1Char('=') + item.NativeOptions().join(QLatin1Char(','));
+    case emInvalid:
+        break;
+    }
+    return {};
+}
+
+struct TLibraryDeleter {
+    void operator()(TResourceLibrary* library) const { FreeResourceLibrary(library); }
+};
+
+} // namespace
+
+TCliSession::TCliSession(const TCliArguments& args)
+    : FArgs(args)
+{
+}
+
+int TCliSession::Run()
+{
+    if (FArgs.NotAvailable()) {
+        Err(FArgs.Usb ? QStringLiteral("--usb: the USB transport is not available yet")
+                      : QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
+        return stUsage;
+    }
+    if (!Configure())
+        return stNoLink;
+    const int status = Execute();
+    // Whatever happened, the port is not left open.
+    if (FCutter.Connected() || FPort.Connected())
+        FCutter.Close();
+    return status;
+}
+
+bool TCliSession::Configure()
+{
+    // The settings key is the one Orvanta itself uses (the branding library may name another).
+    std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
+    const TSettingsStore store(TProgramSettings::SettingsKey(branding.get()));
+    FPort.LoadSettings(store, kPortSection);
+    if (!FArgs.Port.isEmpty())
+        FPort.SetPort(FArgs.Port);
+    if (FArgs.Baud > 0)
+        FPort.SetBaudRate(FArgs.Baud);
+    FCutter.SetComPort(&FPort);
+    FCutter.SetAutoUSB(false);
+    FCutter.SetPort(prtSerial);
+    FCutter.SetAutoDetectBaudrate(FArgs.AutoBaud);
+    FCutter.SetServiceCode(FArgs.ServiceCode.isEmpty() ? CutterCommands::LoadServiceCode(store) : FArgs.ServiceCode);
+    FCutter.OnError = [this](int error) { FErrors << error; };
+    if (FPort.Port().isEmpty()) {
+        Err(QStringLiteral("no serial port given (--port) and none stored in the settings"));
+        return false;
+    }
+    return true;
+}
+
+bool TCliSession::OpenLink(TLanguage language)
+{
+    FErrors.clear();
+    FCutter.SetLanguage(language);
+    FCutter.Open();
+    if (FCutter.Connected())
+        return true;
+    QString why;
+    if (FErrors.contains(TVarnoCutter::errNoCTS))
+        why = QStringLiteral("clear-to-send is off (is the cutter on and connected?)");
+    else if (FErrors.contains(TVarnoCutter::errNoBaudrate))
+        why = QStringLiteral("no answer to the probe at any speed from 2400 to 57600 bit/s");
+    else if (!FPort.LastError().isEmpty())
+        why = QStringLiteral("cannot open the serial port (%1)").arg(FPort.LastError());
+    else
+        why = QStringLiteral("cannot open the serial port");
+    Fail(stNoLink, why);
+    return false;
+}
+
+int TCliSession::Execute()
+{
+    switch (FArgs.Command) {
+    case TCliArguments::cmdIdentify:
+        return Identify();
+    case TCliArguments::cmdMenu:
+        return Menu();
+    case TCliArguments::cmdGet:
+        return Get();
+    case TCliArguments::cmdSet:
+        return Set();
+    case TCliArguments::cmdSend:
+        return Send();
+    case TCliArguments::cmdNvramRead:
+        return NvramRead();
+    case TCliArguments::cmdCalibrationRead:
+        return CalibrationRead();
+    case TCliArguments::cmdCalibrationWrite:
+        return CalibrationWrite();
+    case TCliArguments::cmdTest:
+        return Test();
+    case TCliArguments::cmdNone:
+    case TCliArguments::cmdRecut:
+    case TCliArguments::cmdFlash:
+    case TCliArguments::cmdBarcodeServe:
+        break;
+    }
+    return stUsage;
+}
+
+QString TCliSession::Reason() const
+{
+    if (FErrors.contains(TVarnoCutter::errPortOpen))
+        return QStringLiteral("the serial port could not be opened again (%1)").arg(FPort.LastError());
+    if (!FPort.LastError().isEmpty())
+        return QStringLiteral("the line failed (%1)").arg(FPort.LastError());
+    if (FErrors.contains(TVarnoCutter::errWrite))
+        return QStringLiteral("not every byte could be written");
+    return QStringLiteral("no usable reply from the cutter within the time-out of %1 s")
+        .arg(FCutter.TimeOutInterval() / 1000.0);
+}
+
+int TCliSession::Fail(int status, const QString& what)
+{
+    Err(FPort.Port() + QStringLiteral(": ") + what);
+    return status;
+}
+
+int TCliSession::Identify()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    if (!FCutter.QueryMachine())
+        return Fail(stFailed, QStringLiteral("identify: ") + Reason());
+    const TVarnoCutter& c = FCutter;
+    Out(QStringLiteral("model=") + c.ModelName);
+    Out(QStringLiteral("firmware=") + c.Firmware);
+    Out(QStringLiteral("serial=") + c.SerialNumber);
+    Out(QStringLiteral("class=") + ClassLetter(c.CutterClass));
+    Out(QStringLiteral("brand=") + c.BrandName);
+    Out(QStringLiteral("media=") + (c.MediaLoaded ? QStringLiteral("yes") : QStringLiteral("no")));
+    Out(QStringLiteral("media_length_mm=%1").arg(c.MediaLength));
+    Out(QStringLiteral("media_width_mm=%1").arg(c.MediaWidth));
+    // The factors are signed 16-bit numbers, whether they came from an item or a memory word.
+    Out(QStringLiteral("x_calibration=%1").arg(qint16(c.XCalibration)));
+    Out(QStringLiteral("y_calibration=%1").arg(qint16(c.YCalibration)));
+    return stOk;
+}
+
+void TCliSession::PrintItems(const TMenuParameters& items)
+{
+    for (int i = 0; i < items.Count(); ++i) {
+        const QString line = SettingLine(*items.Item(i));
+        if (!line.isEmpty())
+            Out(line);
+    }
+}
+
+int TCliSession::Menu()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TMenuParameters items;
+    const QString what = FArgs.System ? QStringLiteral("menu --system: ") : QStringLiteral("menu: ");
+    bool refused = false;
+    if (!FCutter.ReadMenu(FArgs.System, &items, &refused)) {
+        if (refused)
+            return Fail(stFailed, what + QStringLiteral("the cutter refused the request"));
+        return Fail(stFailed, what + Reason());
+    }
+    if (items.Count() == 0)
+        return Fail(stFailed, what + QStringLiteral("the cutter listed no items"));
+    PrintItems(items);
+    return stOk;
+}
+
+int TCliSession::Get()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TMenuParameters items;
+    QString refused;
+    const bool ok = FCutter.ReadMenuItems(FArgs.Items, &items, &refused);
+    // What was read before a failure is still worth printing.
+    PrintItems(items);
+    if (ok)
+        return stOk;
+    if (!refused.isEmpty())
+        return Fail(stFailed, QStringLiteral("get: the cutter has no item %1").arg(refused));
+    return Fail(stFailed, QStringLiteral("get: ") + Reason());
+}
+
+int TCliSession::Set()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    QString refused;
+    if (FCutter.ApplySettings(FArgs.Items, &refused))
+        return stOk;
+    if (!refused.isEmpty())
+        return Fail(stFailed, QStringLiteral("set: the cutter refused %1; nothing was changed").arg(refused));
+    return Fail(stFailed, QStringLiteral("set: ") + Reason());
+}
+
+int TCliSession::Send()
+{
+    // Cut files go in plot mode; the cutter's replies are not awaited.
+    if (!OpenLink(lngNormal))
+        return stNoLink;
+    FCutter.SetProgressBar(&FProgress);
+    FCutter.SetShowProgress(!FArgs.Quiet);
+    for (const QString& file : FArgs.Items) {
+        const QFileInfo info(file);
+        const qint64 size = info.size();
+        FProgress.SetName(info.fileName());
+        FErrors.clear();
+        const qint64 written = FCutter.WriteFile(file);
+        if (written != size) {
+            if (!FArgs.Quiet)
+                FProgress.Finish(QStringLiteral("stopped"));
+            if (FErrors.contains(TVarnoCutter::errFileOpen))
+                return Fail(stFailed, QStringLiteral("send: cannot open the file %1").arg(file));
+            return Fail(stFailed, QStringLiteral("send %1: %2 of %3 bytes sent: %4")
+                                      .arg(file)
+                                      .arg(qMax<qint64>(0, written))
+                                      .arg(size)
+                                      .arg(Reason()));
+        }
+        if (!FArgs.Quiet)
+            FProgress.Finish(QStringLiteral("100% (%1 bytes)").arg(size));
+    }
+    return stOk;
+}
+
+int TCliSession::NvramRead()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    QVector<quint16> words(TVarnoCutter::NvramWords, 0);
+    int count = TVarnoCutter::NvramWords;
+    if (!FCutter.ReadNvram(words.data(), &count))
+        return Fail(stFailed, QStringLiteral("nvram read: ") + Reason());
+    for (int i = 0; i < count; ++i)
+        Out(QStringLiteral("%1").arg(words.at(i), 4, 16, QLatin1Char('0')).toUpper());
+    return stOk;
+}
+
+int TCliSession::CalibrationRead()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    qint16 x = 0;
+    qint16 y = 0;
+    if (!FCutter.ReadCalibration(&x, &y))
+        return Fail(stFailed, QStringLiteral("calibration read: ") + Reason());
+    Out(QStringLiteral("x=%1").arg(x));
+    Out(QStringLiteral("y=%1").arg(y));
+    return stOk;
+}
+
+int TCliSession::CalibrationWrite()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    bool cancelled = false;
+    // No question is asked: without media the write simply does not happen.
+    if (!FCutter.WriteCalibration(qint16(FArgs.CalibrationX), qint16(FArgs.CalibrationY), &cancelled))
+        return Fail(stFailed, QStringLiteral("calibration write: ") + Reason());
+    if (cancelled)
+        return Fail(stFailed,
+            QStringLiteral("calibration write: this cutter keeps its factors in its memory image, "
+                           "which is written only with media loaded; nothing was changed"));
+    return stOk;
+}
+
+int TCliSession::Test()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    if (!FCutter.InternalTest(FArgs.DinTest ? TVarnoCutter::itDin : TVarnoCutter::itConfidence))
+        return Fail(stFailed, QStringLiteral("test %1: ").arg(FArgs.DinTest ? "din" : "confidence") + Reason());
+    return stOk;
+}

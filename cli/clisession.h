@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cliarguments.h"
+#include "comport.h"
+#include "stderrprogress.h"
+#include "varnocutter.h"
+
+#include <QList>
+#include <QString>
+
+class TMenuParameters;
+
+// One run of orvanta-cli: sets up the link from the stored settings and the options, carries
+// out the command through the connection's own operations and turns the outcome into output
+// and an exit status.
+class TCliSession {
+public:
+    // Exit statuses.
+    static constexpr int stOk = 0;
+    static constexpr int stFailed = 1; // an exchange failed or the cutter refused
+    static constexpr int stUsage = 2;
+    static constexpr int stNoLink = 3; // the link could not be opened
+
+    explicit TCliSession(const TCliArguments& args);
+    int Run();
+
+private:
+    bool Configure();
+    // Opens the link in the given mode; false after reporting why it could not be opened.
+    bool OpenLink(TLanguage language);
+    int Execute();
+    int Identify();
+    int Menu();
+    int Get();
+    int Set();
+    int Send();
+    int NvramRead();
+    int CalibrationRead();
+    int CalibrationWrite();
+    int Test();
+
+    void PrintItems(const TMenuParameters& items);
+    // Why the last exchange failed, as far as the link can tell.
+    QString Reason() const;
+    // One line on stderr naming the port and what failed; returns status.
+    int Fail(int status, const QString& what);
+
+    const TCliArguments& FArgs;
+    TComPort FPort;
+    TVarnoCutter FCutter;
+    TStderrProgress FProgress;
+    QList<int> FErrors;
+};

@@ -1,0 +1,190 @@
+// The length calibration factors as the main window reads and writes them: current cutters keep
+// them in the menu items X_CALIBRATION and Y_CALIBRATION, older ones (which refuse those items)
+// in words 23 and 27 of the memory image.
+#include "varnocutter.h"
+
+#include "cuttercommands.h"
+#include "menuparameter.h"
+#include "progressdisplay.h"
+
+#include <QVector>
+
+namespace C = CutterCommands;
+
+namespace {
+
+constexpr int kXCalibrationWord = 23;
+constexpr int kYCalibrationWord = 27;
+// Every image read for the calibration passes this capacity.
+constexpr int kImageWords = 400;
+
+void Progress(TProgressDisplay* bar, int position)
+{
+    if (bar)
+        bar->SetPosition(position);
+}
+
+// The factor in an item description reply; false when the reply holds none.
+bool FactorFromReply(const QByteArray& reply, qint16* factor)
+{
+    TMenuParameter item;
+    if (!item.ParseDescription(QString::fromLatin1(reply)))
+        return false;
+    *factor = qint16(item.Value() & 0xFFFF);
+    return true;
+}
+
+} // namespace
+
+bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
+{
+    SetLanguage(lngEncapsulated);
+    if (!Connected())
+        Open();
+    if (!Connected())
+        return false;
+    Progress(FProgressBar, 10);
+    if (!SendPromptedData(C::Opener())) {
+        Close();
+        return false;
+    }
+    Progress(FProgressBar, 20);
+    if (!SendPromptedData(C::Menu("X_CALIBRATION"))) {
+        Close();
+        return false;
+    }
+
+    if (!C::IsError(Report())) {
+        // A reply that is no item description would read as 0: no factor rather than a wrong one.
+        qint16 rx = 0;
+        qint16 ry = 0;
+        bool ok = FactorFromReply(Report(), &rx);
+        Progress(FProgressBar, 50);
+        ok = ok && SendPromptedData(C::Menu("Y_CALIBRATION")) && FactorFromReply(Report(), &ry);
+        if (ok) {
+            Progress(FProgressBar, 100);
+            if (WriteStr(C::End()) > 0) {
+                *x = rx;
+                *y = ry;
+                Close();
+                return true;
+            }
+        } else {
+            // Close the sequence; the cutter must not stay in command mode.
+            WriteStr(C::End());
+        }
+        Progress(FProgressBar, 0);
+        Close();
+        return false;
+    }
+
+    if (WriteStr(C::End()) <= 0) {
+        Close();
+        return false;
+    }
+    Progress(FProgressBar, 60);
+    QVector<quint16> image(kImageWords, 0);
+    int count = kImageWords;
+    if (ReadNvram(image.data(), &count) && count > kYCalibrationWord) {
+        *x = qint16(image.at(kXCalibrationWord));
+        *y = qint16(image.at(kYCalibrationWord));
+        Progress(FProgressBar, 100);
+        Close();
+        return true;
+    }
+    *x = NoCalibration;
+    *y = NoCalibration;
+    Progress(FProgressBar, 0);
+    Close();
+    return false;
+}
+
+bool TVarnoCutter::WriteCalibration(qint16 x, qint16 y, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    SetLanguage(lngEncapsulated);
+    if (!Connected())
+        Open();
+    if (!Connected())
+        return false;
+    if (!SendPromptedData(C::Opener()) || !SendPromptedData(C::Menu("X_CALIBRATION"))) {
+        Close();
+        return false;
+    }
+
+    if (!C::IsError(Report())) {
+        // A refused value leaves nothing half changed: the working settings go back to the
+        // stored ones.
+        bool ok = true;
+        bool refused = false;
+        for (const QByteArray& command : {C::Set("X_CALIBRATION", x), C::Set("Y_CALIBRATION", y), C::StoreNvram()}) {
+            ok = SendPromptedData(command);
+            refused = ok && C::IsError(Report());
+            if (!ok || refused)
+                break;
+        }
+        if (refused) {
+            SendPromptedData(C::RestoreNvram());
+            WriteStr(C::End());
+            ok = false;
+        } else if (ok) {
+            ok = WriteStr(C::End()) > 0;
+        }
+        Close();
+        return ok;
+    }
+
+    // The factors live in the memory image, which is written only with media loaded.
+    bool media = CheckForMedia();
+    while (!media && OnRetryMedia && OnRetryMedia())
+        media = CheckForMedia();
+    // A lost line also ends here: nothing more goes out.
+    const bool ended = WriteStr(C::End()) > 0;
+    Close();
+    if (!ended)
+        return false;
+    if (!media) {
+        if (cancelled)
+            *cancelled = true;
+        return true;
+    }
+    QVector<quint16> image(kImageWords, 0);
+    int count = kImageWords;
+    if (!ReadNvramImage(image.data(), &count) || count <= kYCalibrationWord)
+        return false;
+    image[kXCalibrationWord] = quint16(x);
+    image[kYCalibrationWord] = quint16(y);
+    return WriteNvramImage(image.constData(), count);
+}
+
+bool TVarnoCutter::ReadNvramImage(quint16* words, int* count)
+{
+    Progress(FProgressBar, 0);
+    SetLanguage(lngEncapsulated);
+    if (!Connected())
+        Open();
+    if (!Connected()) {
+        *count = 0;
+        return false;
+    }
+    // The model is asked for first, as every reading of the image does.
+    if (!SendPromptedData(C::Opener()) || !SendPromptedData(C::Query())) {
+        *count = 0;
+        return false;
+    }
+    return ReadNvram(words, count);
+}
+
+bool TVarnoCutter::WriteNvramImage(const quint16* words, int count)
+{
+    Progress(FProgressBar, 0);
+    SetLanguage(lngEncapsulated);
+    if (!Connected())
+        Open();
+    if (!Connected() || !WriteNvram(words, count))
+        return false;
+    Close();
+    Progress(FProgressBar, 0);
+    return true;
+}
