@@ -69,9 +69,13 @@ void TMainForm::Enable(QObject* control, bool enabled)
     if (!control)
         return;
     enabled = enabled && !control->property(PendingProperty).toBool();
-    if (auto* action = qobject_cast<QAction*>(control))
+    if (auto* action = qobject_cast<QAction*>(control)) {
         action->setEnabled(enabled);
-    else if (auto* widget = qobject_cast<QWidget*>(control))
+        // A menu hands its own enabled state to its action whenever the window's changes:
+        // both must agree.
+        if (QMenu* menu = action->menu<QMenu*>())
+            menu->setEnabled(enabled);
+    } else if (auto* widget = qobject_cast<QWidget*>(control))
         widget->setEnabled(enabled);
 }
 
@@ -188,7 +192,7 @@ void TMainForm::CreateActions()
 
     // Help
     mnuContentsandIndex = Action("mnuContentsandIndex", QStringLiteral("&Contents and Index"), 1121);
-    mnuContentsandIndex->setIcon(Icon(this, "help-contents", QStyle::SP_DialogHelpButton));
+    mnuContentsandIndex->setIcon(Icon(this, "help-contents", QStyle::SP_MessageBoxQuestion));
     mnuContentsandIndex->setShortcut(QKeySequence::HelpContents);
     mnuAbout = Action("mnuAbout", QStringLiteral("&About..."), 1127, 1128);
     mnuAbout->setIcon(Icon(this, "help-about", QStyle::SP_MessageBoxInformation));

@@ -120,6 +120,8 @@ void TMainForm::mnuLanguageClick(int index)
     }
     if (ApplyLanguage(index)) {
         mnuLanguage[index]->setChecked(true);
+        // The menu is there only while the link is closed: the idle text, in the new words.
+        FPanels[0]->setText(Text(3011));
         return;
     }
     LanguageLoadFailed(index);

@@ -178,6 +178,12 @@ TEST_F(MainForm, FirstStartWithEmptySettings)
     EXPECT_EQ(form->StatusText(0), form->Text(3011));
     EXPECT_EQ(form->StatusText(3), form->LinkDescription());
     EXPECT_TRUE(form->ProgressBar()->isVisible()) << "visible until the link first closes";
+    // Commands whose work comes later stay disabled, also after the captions were set.
+    auto* transmit = Child<QAction>(form.get(), "tbbTransmit");
+    EXPECT_FALSE(transmit->isEnabled());
+    EXPECT_FALSE(Child<QToolBar>(form.get(), "tbCommunication")->widgetForAction(transmit)->isEnabled());
+    EXPECT_FALSE(Child<QAction>(form.get(), "alOpen")->isEnabled());
+    EXPECT_TRUE(Child<QAction>(form.get(), "mnuPort")->isEnabled());
 
     // The root of the item tree is named by the branding.
     const auto* tree = Child<QTreeWidget>(form.get(), "tvItems");
@@ -655,6 +661,7 @@ TEST_F(MainForm, SwitchingLanguageRecaptions)
     EXPECT_EQ(Child<QLabel>(form.get(), "lblItemList")->text(), LanguageText("menu_g.dll", 2110));
     EXPECT_EQ(tree->toolTip(), LanguageText("menu_g.dll", 2111));
     EXPECT_EQ(form->MenuParamForm()->windowTitle(), LanguageText("menu_g.dll", 2400));
+    EXPECT_EQ(form->StatusText(0), LanguageText("menu_g.dll", 3011));
 
     // The tree's nodes and the action list built from them.
     const int numbers[] = {2120, 2121, 2122, 2123, 2125, 2126};
