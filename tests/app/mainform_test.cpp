@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -401,11 +402,15 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     EXPECT_FALSE(form->IdleTimer->isActive());
     EXPECT_TRUE(form->AbortRequested());
     EXPECT_FALSE(enabled("tbbStop"));
-    // The next opening clears the stop.
+    // The next opening clears the stop; Escape in the window is Stop too.
     form->Cutter()->Open();
     ASSERT_TRUE(form->Cutter()->Connected());
     EXPECT_FALSE(form->AbortRequested());
-    form->Cutter()->Close();
+    form->IdleTimer->start();
+    QKeyEvent escape(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &escape);
+    EXPECT_FALSE(form->Cutter()->Connected());
+    EXPECT_TRUE(form->AbortRequested());
     EXPECT_TRUE(enabled("mnuPort"));
     EXPECT_TRUE(form->close());
 }
