@@ -98,7 +98,9 @@ bool TCliSession::Configure()
     FCutter.SetAutoDetectBaudrate(FArgs.AutoBaud);
     FCutter.SetServiceCode(FArgs.ServiceCode.isEmpty() ? CutterCommands::LoadServiceCode(store) : FArgs.ServiceCode);
     FCutter.OnError = [this](int error) { FErrors << error; };
-    if (FPort.Port().isEmpty()) {
+    // The port component has a designed default device; a script must not reach it by accident.
+    const bool stored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
+    if (FArgs.Port.isEmpty() && !stored) {
         Err(QStringLiteral("no serial port given (--port) and none stored in the settings"));
         return false;
     }
