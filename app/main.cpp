@@ -33,7 +33,7 @@ int Run(QApplication& app)
     if (!splash->LoadLogo(&error)) {
         delete splash.data();
         ShowFatal(error);
-        return 0;
+        return 1;
     }
     splash->show();
     MessagePump::ProcessMessages();
@@ -63,5 +63,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         ShowFatal(QString::fromLocal8Bit(e.what()));
     }
-    return 0;
+    return 1;
 }

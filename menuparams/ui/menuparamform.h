@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menuparameterlist.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 class TMenuParameter;
-class TMenuParameterList;
+
 class TResourceLibrary;
 
 // "Menu Parameter": the floating editor of one menu item, a small tool window that stays on
