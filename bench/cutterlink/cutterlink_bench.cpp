@@ -97,6 +97,10 @@ double CatSeconds(DrainedPty& pty, const QString& file, qint64 size)
     QProcess cat;
     cat.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' > '%2'").arg(file, pty.Slave())});
     MessagePump::PumpUntil([&] { return cat.state() == QProcess::NotRunning; }, 120000);
+    if (cat.exitStatus() != QProcess::NormalExit || cat.exitCode() != 0 || cat.error() == QProcess::FailedToStart) {
+        std::printf("   cat failed: %s %s\n", qPrintable(cat.errorString()), cat.readAllStandardError().constData());
+        return -1;
+    }
     WaitReceived(pty, size);
     return t.nsecsElapsed() / 1e9;
 }
@@ -120,10 +124,10 @@ double WriteFileSeconds(DrainedPty& pty, const QString& file, qint64 size, qint6
     return s;
 }
 
-double Median(std::vector<double> v)
+// The machine is shared: the fastest of several interleaved rounds is the least disturbed.
+double Best(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element(v.begin(), v.end());
 }
 
 void FileTransfer(qint64 size)
@@ -140,13 +144,16 @@ void FileTransfer(qint64 size)
     DrainedPty pty;
     std::vector<double> cat, ours;
     qint64 written = 0;
-    for (int round = 0; round < 3; ++round) {
-        cat.push_back(CatSeconds(pty, file.fileName(), size));
+    for (int round = 0; round < 5; ++round) {
+        const double c = CatSeconds(pty, file.fileName(), size);
+        if (c < 0)
+            return;
+        cat.push_back(c);
         ours.push_back(WriteFileSeconds(pty, file.fileName(), size, &written));
     }
-    const double c = Median(cat);
-    const double o = Median(ours);
-    std::printf("1. WriteFile of %.0f MB into a drained pty: %.3f s (%.0f MB/s); cat: %.3f s (%.0f MB/s)\n"
+    const double c = Best(cat);
+    const double o = Best(ours);
+    std::printf("1. WriteFile of %.0f MB into a drained pty (best of 5): %.3f s (%.0f MB/s); cat: %.3f s (%.0f MB/s)\n"
                 "   throughput ratio WriteFile/cat = %.2f (goal >= 0.8); bytes written %lld of %lld\n",
         size / 1048576.0, o, size / 1048576.0 / o, c, size / 1048576.0 / c, c / o, (long long)written, (long long)size);
 }
