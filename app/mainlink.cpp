@@ -154,10 +154,15 @@ void TMainForm::IdleTimerTimer()
 void TMainForm::tbbStopClick()
 {
     FAbortRequested = true;
-    VarnoCutter1->Abort();
-    // A link a view left open closes at once.
-    if (IdleTimer->isActive())
+    // A link a view left open (idle timer running, no exchange waiting) closes at once. It is
+    // closed before the connection is told to abort: an aborted connection refuses to write,
+    // and without "END." the cutter would stay in command mode and take the next cut file
+    // for commands.
+    if (IdleTimer->isActive()) {
         IdleTimerTimer();
+        return;
+    }
+    VarnoCutter1->Abort();
 }
 
 void TMainForm::VarnoCutter1Error(int error)

@@ -392,13 +392,19 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     EXPECT_EQ(form->StatusText(0), form->Text(3011));
     EXPECT_TRUE(form->StatusText(1).isEmpty());
 
-    // Stop closes a link left open at once, without waiting for the timer.
+    // Stop closes a link left open at once, without waiting for the timer, and still ends the
+    // cutter's command mode with END.
     form->Cutter()->Open();
     ASSERT_TRUE(form->Cutter()->Connected());
     EXPECT_TRUE(enabled("tbbStop"));
+    ASSERT_TRUE(form->Cutter()->SendPromptedData(QByteArray("\x1b;@:\n")));
+    ASSERT_TRUE(cutter.InCommandMode());
+    const qint64 beforeStop = cutter.BytesReceived();
     form->IdleTimer->start();
     Child<QAction>(form.get(), "tbbStop")->trigger();
     EXPECT_FALSE(form->Cutter()->Connected());
+    EXPECT_TRUE(cutter.WaitForBytesReceived(beforeStop + 4, 5000));
+    EXPECT_TRUE(cutter.WaitUntil([](const TCutterEngine& e) { return !e.InCommandMode(); }, 5000));
     EXPECT_FALSE(form->IdleTimer->isActive());
     EXPECT_TRUE(form->AbortRequested());
     EXPECT_FALSE(enabled("tbbStop"));
