@@ -1,5 +1,6 @@
 // Test and calibration plots on the virtual cutter: the plot bytes it received are compared
 // with the strings worked out by hand from the plots' definitions.
+#include "recordingprogress.h"
 #include "calibrationprompt.h"
 #include "progressdisplay.h"
 #include "resourcelibrary.h"
@@ -21,25 +22,6 @@ public:
     void ShowInformation(const QString& text) override { Information << text; }
     QStringList Errors;
     QStringList Information;
-};
-
-class RecordingProgress : public TProgressDisplay {
-public:
-    int Minimum() const override { return 0; }
-    int Maximum() const override { return 100; }
-    int Position() const override { return FPosition; }
-    void SetPosition(int p) override
-    {
-        FPosition = p;
-        if (Positions.isEmpty() || Positions.last() != p)
-            Positions << p;
-    }
-    void SetVisible(bool v) override { Visible = v; }
-    QList<int> Positions;
-    bool Visible = false;
-
-private:
-    int FPosition = -1;
 };
 
 // --- tracking test ---
@@ -248,7 +230,7 @@ protected:
         EXPECT_EQ(progress.Position(), 0);
     }
 
-    RecordingProgress progress;
+    TRecordingProgress progress;
 };
 
 struct RowsCase {

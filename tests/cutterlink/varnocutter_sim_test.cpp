@@ -1,4 +1,5 @@
 // The connection against the virtual cutter over real pseudo-terminals.
+#include "recordingprogress.h"
 #include "comport.h"
 #include "messagepump.h"
 #include "progressdisplay.h"
@@ -11,27 +12,6 @@
 #include <QTemporaryFile>
 
 namespace {
-
-class TestProgress : public TProgressDisplay {
-public:
-    int Minimum() const override { return 0; }
-    int Maximum() const override { return 100; }
-    int Position() const override { return FPosition; }
-    void SetPosition(int p) override
-    {
-        FPosition = p;
-        Highest = std::max(Highest, p);
-        if (OnPosition)
-            OnPosition(p);
-    }
-    void SetVisible(bool v) override { Visible = v; }
-    bool Visible = false;
-    int Highest = 0;
-    std::function<void(int)> OnPosition;
-
-private:
-    int FPosition = 0;
-};
 
 class SimConnection : public ::testing::Test {
 protected:
@@ -180,7 +160,7 @@ TEST_F(SimConnection, FileReachesAPacedCutterByteForByte)
 {
     StartCutter(57600, 57600);
     cutter.SetAutoDetectBaudrate(false);
-    TestProgress progress;
+    TRecordingProgress progress;
     cutter.SetProgressBar(&progress);
     cutter.SetShowProgress(true);
     // The cutter finds DMPL queries in these bytes and answers them while the file goes out;
@@ -204,7 +184,7 @@ TEST_F(SimConnection, AbortStopsAfterTheCurrentSlice)
 {
     StartCutter(9600, 9600);
     cutter.SetAutoDetectBaudrate(false);
-    TestProgress progress;
+    TRecordingProgress progress;
     progress.OnPosition = [&](int p) {
         if (p >= 10)
             cutter.Abort();
