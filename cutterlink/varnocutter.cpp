@@ -495,6 +495,8 @@ int TVarnoCutter::Write(const char* data, int count)
     }
     EnableTimer();
     do {
+        // Only the transmit-empty of the last slice ends the wait below.
+        FTxDone = false;
         const int n = FComPort->Write(data + written, chunk);
         if (n <= 0)
             break; // closed, failed or the write time-out passed: nothing more will go

@@ -181,6 +181,29 @@ TEST_F(Connection, WriteCountsOnlyWhatTheDeviceTook)
     EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite, TVarnoCutter::errWrite}));
 }
 
+// A command of several slices waits until its last slice has left, not only an earlier one:
+// the caller may close the port right after.
+TEST_F(Connection, WriteWaitsForTheLastSliceToLeave)
+{
+    cutter.SetAutoDetectBaudrate(false);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    const QByteArray command(1500, 'c');
+    QTimer sent;
+    sent.setSingleShot(true);
+    QObject::connect(&sent, &QTimer::timeout, [this] { fake->Queued = 0; });
+    fake->Device = [&](const QByteArray&) {
+        // The last slice is still on its way when the device has taken it.
+        if (fake->Written.size() == command.size()) {
+            fake->Queued = 988;
+            sent.start(50);
+        }
+    };
+    EXPECT_EQ(cutter.WriteStr(command), command.size());
+    EXPECT_EQ(fake->Queued, 0) << "returned while the last slice was still queued";
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(Connection, WriteIsRefusedAfterAnAbort)
 {
     cutter.SetAutoDetectBaudrate(false);
