@@ -158,10 +158,11 @@ bool TVarnoCutter::QueryMachine()
 
         const int tool = items.IndexOf(QStringLiteral("TOOL"));
         if (tool >= 0) {
+            // Option words are compared without regard to case.
             const QStringList& options = items.Item(tool)->NativeOptions();
-            if (options.contains(QStringLiteral("DRAG_KNIFE")))
+            if (options.contains(QStringLiteral("DRAG_KNIFE"), Qt::CaseInsensitive))
                 ToolKind = 1;
-            else if (options.contains(QStringLiteral("EXTRA_PEN")))
+            else if (options.contains(QStringLiteral("EXTRA_PEN"), Qt::CaseInsensitive))
                 ToolKind = 3;
             else
                 ToolKind = 2;

@@ -274,6 +274,34 @@ TEST_F(CutterOnSim, SerialTextWithoutDashAtPosition7LeavesTheSerialMembers)
     EXPECT_EQ(cutter.SerialLow, 1);
 }
 
+// Option words count whatever their case; which of them the TOOL item offers sets ToolKind.
+TEST_F(CutterOnSim, ToolKindFromTheOptionsOfTheToolItem)
+{
+    const struct {
+        QList<QByteArray> Options;
+        quint8 Kind;
+    } cases[] = {
+        {{"pouncer", "drag_knife", "extra_pen"}, 1},
+        {{"Pouncer", "Extra_Pen"}, 3},
+        {{"POUNCER", "TANGENTIAL_KNIFE"}, 2},
+    };
+    for (const auto& c : cases) {
+        TCutterProfile p = Profile(QStringLiteral("nomedia"));
+        for (TSimItem& item : p.Items) {
+            if (item.Key == "TOOL") {
+                item.Options = c.Options;
+                item.Values = {c.Options.first()};
+            }
+        }
+        sim.Stop();
+        errors.clear();
+        Start(p);
+        ASSERT_TRUE(cutter.QueryMachine()) << Dump();
+        EXPECT_EQ(cutter.ToolKind, c.Kind) << c.Options.join(',').constData();
+        cutter.Close();
+    }
+}
+
 TEST_F(CutterOnSim, UnknownModelSelectsThePlaceholderRow)
 {
     TCutterProfile p = Profile(QStringLiteral("current"));
