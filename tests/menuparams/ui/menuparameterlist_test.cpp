@@ -1,6 +1,7 @@
 #include "listfixture.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -337,6 +338,29 @@ TEST_F(MenuList, LinkingAComboForgetsTheOptionList)
     combo.setCurrentIndex(0);
     EXPECT_EQ(Item("L_CHOICE")->Value(), 0);
     EXPECT_EQ(Cell(0, TMenuItemsModel::colValue), QString("ONE"));
+}
+
+// Typed characters the number field would take but the editor must not: a plus sign and a
+// blank are dropped, digits, signs, separators and backspace pass.
+TEST_F(MenuList, SpinEditTakesOnlyNumberKeys)
+{
+    Fill({"L_DEC2 : numeric{-1000..1000} = 0"});
+    Panel.show();
+    QLineEdit* edit = Spin()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* Typed;
+        const char* Text;
+    } cases[] = {
+        {"+", ""}, {" ", ""}, {"a", ""}, {"5", "5"}, {"-", "-"}, {"1.2", "1.2"}, {"+ 7", "7"},
+    };
+    for (const auto& c : cases) {
+        edit->clear();
+        QTest::keyClicks(Spin(), QLatin1String(c.Typed));
+        EXPECT_EQ(edit->text(), QLatin1String(c.Text)) << c.Typed;
+    }
+    QTest::keyClick(Spin(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QString());
 }
 
 } // namespace
