@@ -1,5 +1,6 @@
 #include "listfixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -361,6 +362,27 @@ TEST_F(MenuList, SpinEditTakesOnlyNumberKeys)
     }
     QTest::keyClick(Spin(), Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QString());
+}
+
+TEST_F(MenuList, EnterTakesTheFocusToTheNextRowsEditor)
+{
+    Fill({"L_DEC2 : numeric{0..1000} = 100", "L_CHOICE : enumtext{ONE,TWO,THREE} = TWO",
+          "L_SPEEDLIST : enumtext{AUTO,100,400} = 400", "L_MULT10 : numeric{0..100} = 5"});
+    Panel.show();
+    QApplication::setActiveWindow(&Panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Panel));
+    Spin()->setFocus();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(List.Selected(), Item("L_CHOICE"));
+    EXPECT_EQ(QApplication::focusWidget(), Options());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(List.Selected(), Item("L_SPEEDLIST"));
+    EXPECT_EQ(QApplication::focusWidget(), Options());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(List.Selected(), Item("L_MULT10"));
+    EXPECT_TRUE(Spin()->hasFocus());
+    EXPECT_EQ(Spin()->findChild<QLineEdit*>()->selectedText(), Spin()->text());
 }
 
 } // namespace
