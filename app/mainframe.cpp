@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -34,7 +36,23 @@ const char* const PendingProperty = "orvantaPending";
 
 QIcon Icon(const QWidget* w, const char* theme, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QLatin1String(theme), w->style()->standardIcon(fallback));
+    const QIcon icon = QIcon::fromTheme(QLatin1String(theme), w->style()->standardIcon(fallback));
+    // The style greys a disabled icon by its brightness, which leaves black line art (preview,
+    // help, exit) looking enabled: such commands are faded instead.
+    QIcon faded;
+    for (const QSize& size : icon.availableSizes()) {
+        const QPixmap normal = icon.pixmap(size);
+        QPixmap disabled(normal.size());
+        disabled.setDevicePixelRatio(normal.devicePixelRatio());
+        disabled.fill(Qt::transparent);
+        QPainter painter(&disabled);
+        painter.setOpacity(0.35);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        faded.addPixmap(normal, QIcon::Normal);
+        faded.addPixmap(disabled, QIcon::Disabled);
+    }
+    return faded.isNull() ? icon : faded;
 }
 
 } // namespace

@@ -601,6 +601,34 @@ TEST_F(MainForm, FrameCommands)
     EXPECT_EQ(form->GradientEnd(), QColor(206, 255, 255));
 }
 
+// A command that cannot be used must look so on the toolbars: black line art (preview, help)
+// stays black when merely greyed.
+TEST_F(MainForm, DisabledToolbarButtonsLookDisabled)
+{
+    auto form = Show();
+    const auto ink = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                sum += qAlpha(p) * (255 - qGray(p)) / 255.0;
+            }
+        return sum;
+    };
+    for (const char* name : {"tbStandard", "tbCommunication"}) {
+        for (QAction* action : Child<QToolBar>(form.get(), name)->actions()) {
+            if (action->icon().isNull())
+                continue;
+            SCOPED_TRACE(action->objectName().toStdString());
+            const double normal = ink(action->icon().pixmap(16, QIcon::Normal));
+            const double disabled = ink(action->icon().pixmap(16, QIcon::Disabled));
+            ASSERT_GT(normal, 0);
+            EXPECT_LT(disabled, 0.6 * normal);
+        }
+    }
+}
+
 TEST_F(MainForm, StoredStateSurvivesARestart)
 {
     {
