@@ -385,4 +385,29 @@ TEST_F(MenuList, EnterTakesTheFocusToTheNextRowsEditor)
     EXPECT_EQ(Spin()->findChild<QLineEdit*>()->selectedText(), Spin()->text());
 }
 
+// Linked controls may go away before the component: it forgets them and goes on working.
+TEST_F(MenuList, DestroyedLinkedControlsAreForgotten)
+{
+    Fill({"L_DEC2 : numeric{0..1000} = 100", "L_CHOICE : enumtext{ONE,TWO,THREE} = TWO"});
+    delete Spin();
+    delete Options();
+    delete Find<QLabel>("lblRange");
+    EXPECT_EQ(List.SpinEdit(), nullptr);
+    EXPECT_EQ(List.OptionsListBox(), nullptr);
+    EXPECT_EQ(List.RangeLabel(), nullptr);
+
+    List.SetSelected(Item("L_CHOICE"));
+    EXPECT_EQ(List.Selected(), Item("L_CHOICE"));
+    List.SetSelected(Item("L_DEC2"));
+    EXPECT_EQ(LabelText("lblParameterUnits"), QString("mm"));
+    List.Update();
+    EXPECT_EQ(List.Selected(), Item("L_DEC2"));
+
+    delete View();
+    EXPECT_EQ(List.ListView(), nullptr);
+    List.Update();
+    List.Items()->Clear();
+    EXPECT_EQ(List.Selected(), nullptr);
+}
+
 } // namespace
