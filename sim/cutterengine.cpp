@@ -301,8 +301,10 @@ void TCutterEngine::Execute(const QByteArray& raw)
             return;
         }
         ++FMarkerLoads;
-        const QByteArray mode = Value("ALIGN_MODE").isEmpty() ? Value("SPECIAL_LOAD") : Value("ALIGN_MODE");
-        FBarcodePending = mode == "ZILO_BARCODE" && !FProfile.Barcode.isEmpty();
+        // Models with both load-mode items read the barcode when either one asks for it: the
+        // barcode server chooses the mode through SPECIAL_LOAD only.
+        const bool barcode = Value("ALIGN_MODE") == "ZILO_BARCODE" || Value("SPECIAL_LOAD") == "ZILO_BARCODE";
+        FBarcodePending = barcode && !FProfile.Barcode.isEmpty();
         Answer({kReady});
     } else {
         Answer({BadCommand()});

@@ -141,6 +141,26 @@ TEST_F(CutterTest, InjectedAndBarcodeMessages)
     EXPECT_EQ(Client.Read(int(expected.size()), kDeadlineMs), expected);
 }
 
+// A model with both ALIGN_MODE and SPECIAL_LOAD reads the barcode when either asks for it; the
+// barcode server sets SPECIAL_LOAD only.
+TEST_F(CutterTest, BarcodeModeFromEitherLoadItem)
+{
+    Start(QStringLiteral("classf"));
+    const QByteArray expected = kReady + kReady + kReady + kReady + "<BC>2002</BC>\r\n";
+    for (const char* mode : {"SET SPECIAL_LOAD ZILO_BARCODE.", "SET ALIGN_MODE = ZILO_BARCODE."}) {
+        ASSERT_TRUE(Client.Write("\x1b;@:" + QByteArray(mode) + "LOAD_MARKERS.END."));
+        EXPECT_EQ(Client.Read(int(expected.size()), kDeadlineMs), expected) << mode;
+        ASSERT_TRUE(Client.Write("\x1b;@:RESTORE NVRAM.END."));
+        const QByteArray restored = kReady + "RESTORING FROM NVRAM\r\nREADY.\r\n>" + kReady;
+        ASSERT_EQ(Client.Read(int(restored.size()), kDeadlineMs), restored);
+    }
+    // Neither set: the markers are read, no barcode follows.
+    ASSERT_TRUE(Client.Write("\x1b;@:LOAD_MARKERS.END."));
+    EXPECT_EQ(Client.Read(int(3 * kReady.size()), kDeadlineMs), kReady + kReady + kReady);
+    ASSERT_TRUE(Client.Write("\x1b;@:\n"));
+    EXPECT_EQ(Client.Read(int(kReady.size()), kDeadlineMs), kReady) << "no barcode before the next reply";
+}
+
 TEST_F(CutterTest, DropsTheLineInTheMiddleOfAReply)
 {
     Start();
