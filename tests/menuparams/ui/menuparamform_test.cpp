@@ -114,4 +114,37 @@ TEST_F(ParamForm, PositionIsKeptInSectionParameter)
     EXPECT_EQ(again.windowTitle(), QString("Menu Parameter"));
 }
 
+// In the report style the list edits through the main window's panel; the floating window's
+// own editors then copy into the panel's, and stop doing so once the list is bound to them.
+class UnboundParamForm : public ListFixture {
+protected:
+    TempConfig Config;
+};
+
+TEST_F(UnboundParamForm, EditsAreCopiedIntoTheMainEditorsUntilBound)
+{
+    Fill({"L_DEC2 : numeric{0..1000} = 100", "L_CHOICE : enumtext{ONE,TWO,THREE} = TWO"});
+    TMenuParamForm form(nullptr, QStringLiteral("OrvantaFormTest"));
+    form.SetMenuList(&List);
+    form.SetMainEditors(Spin(), Options());
+    form.SpinEdit()->setDecimals(2);
+    form.SpinEdit()->setRange(0, 10);
+    form.OptionsList()->addItems({"ONE", "TWO", "THREE"});
+
+    form.SpinEdit()->setValue(2.5);
+    EXPECT_DOUBLE_EQ(Spin()->value(), 2.5);
+    EXPECT_EQ(Item("L_DEC2")->Value(), 250);
+
+    List.SetSelected(Item("L_CHOICE"));
+    form.OptionsList()->setCurrentRow(2);
+    EXPECT_EQ(Options()->currentRow(), 2);
+    EXPECT_EQ(Item("L_CHOICE")->Value(), 2);
+
+    form.BindEditors();
+    List.SetSelected(Item("L_DEC2"));
+    form.SpinEdit()->setValue(3.75);
+    EXPECT_EQ(Item("L_DEC2")->Value(), 375);
+    EXPECT_DOUBLE_EQ(Spin()->value(), 2.5) << "bound: the list's own handler does the work";
+}
+
 } // namespace
