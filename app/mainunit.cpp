@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -61,6 +62,8 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     OnShowError = [this](const QString& text) { ShowMessage(QMessageBox::Critical, text, QMessageBox::Ok); };
 
     FBusy = true;
+    setWindowIcon(QIcon(QStringLiteral(":/orvanta/orvanta.png")));
+    QApplication::setWindowIcon(windowIcon());
 
     // The one connection to the cutter and its serial port, as designed: the link is chosen
     // per opening, replies end with the prompt, progress is shown.

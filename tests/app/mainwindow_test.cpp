@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -156,6 +157,9 @@ TEST_F(MainWindow, LibrariesAndSettingsKey)
     EXPECT_EQ(form->SettingsKey(), LoadText(form->CompanyInfo(), 1003));
     EXPECT_EQ(form->Cutter()->ServiceCode(), CutterCommands::DefaultServiceCode());
     EXPECT_EQ(form->LanguageLibrary(), nullptr) << "no language before the window is shown";
+    // The program's icon, for the window and every other window of the application.
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), form->windowIcon().cacheKey());
     form->show();
     ASSERT_NE(form->LanguageLibrary(), nullptr);
     const TResourceLibrary* language = form->LanguageLibrary();
