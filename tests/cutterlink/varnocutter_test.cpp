@@ -87,6 +87,14 @@ TEST_F(Connection, TransportFollowsWhatIsThere)
     EXPECT_TRUE(onlyUsb.Connected());
     EXPECT_EQ(onlyUsb.TimeOutInterval(), TVarnoCutter::USBTimeOut);
     onlyUsb.Close();
+    // A USB device that does not connect is error 0x10001.
+    QList<int> usbErrors;
+    onlyUsb.OnError = [&](int e) { usbErrors << e; };
+    usb.Present = false;
+    onlyUsb.Open();
+    EXPECT_FALSE(onlyUsb.Connected());
+    EXPECT_EQ(usbErrors, QList<int>({TVarnoCutter::errUSBOpen}));
+    usb.Present = true;
 
     cutter.SetPort(prtUSB);
     cutter.SetAutoDetectBaudrate(false);
