@@ -410,4 +410,28 @@ TEST_F(MenuList, DestroyedLinkedControlsAreForgotten)
     EXPECT_EQ(List.Selected(), nullptr);
 }
 
+TEST_F(MenuList, SelectionEventsAndDeselection)
+{
+    std::vector<TMenuParameter*> selected;
+    std::vector<TMenuParameter*> changed;
+    List.OnSelectItem = [&](TMenuParameterList*, TMenuParameter* item) { selected.push_back(item); };
+    List.OnValueChange = [&](TMenuParameterList*, TMenuParameter* item) { changed.push_back(item); };
+    Fill({"L_DEC2 : numeric{0..1000} = 100", "L_CHOICE : enumtext{ONE,TWO,THREE} = TWO"});
+    // Filling selects the first row and reports it as a value change too.
+    EXPECT_EQ(selected, std::vector<TMenuParameter*>{Item("L_DEC2")});
+    EXPECT_EQ(changed, std::vector<TMenuParameter*>{Item("L_DEC2")});
+
+    View()->SelectRow(1);
+    // Selecting the row that is already selected raises nothing.
+    List.SetSelected(Item("L_CHOICE"));
+    EXPECT_EQ(selected, (std::vector<TMenuParameter*>{Item("L_DEC2"), Item("L_CHOICE")}));
+
+    View()->SelectRow(-1);
+    EXPECT_EQ(List.Selected(), nullptr);
+    EXPECT_EQ(selected.back(), nullptr);
+    for (const char* name : {"seNewValue", "lbMenuOptions", "lblRange", "lblParameterUnits", "lblMenuParameter"})
+        EXPECT_TRUE(Find<QWidget>(name)->isHidden()) << name;
+    EXPECT_EQ(changed.size(), 1u) << "moving the selection changes no value";
+}
+
 } // namespace
