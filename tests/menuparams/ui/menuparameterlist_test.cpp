@@ -311,6 +311,8 @@ TEST_F(MenuList, NumericSpeedFollowsItsUnitsColumn)
     List.SetMenuUnits(muEnglish);
     EXPECT_EQ(Cell(0, TMenuItemsModel::colValue), QString("16"));
     EXPECT_EQ(Cell(0, TMenuItemsModel::colUnits), QString("ips"));
+    // The collection keeps its own units: the main window sets both.
+    EXPECT_EQ(List.Items()->MenuUnits(), muMetric);
 }
 
 TEST_F(MenuList, AutoCheckFollowsTheModifiedState)
