@@ -223,8 +223,10 @@ void TMenuParameterList::SetOptionsList(QListWidget* list)
     SetOptionsCombo(nullptr);
     // The box shrinks to its options but never grows beyond the height it was designed with,
     // also when it is linked again later.
+    // A box that was never sized (its window not laid out yet) still has the placeholder
+    // height of a new widget; its preferred height stands in for the designed one.
     if (!list->property(kDesignHeight).isValid())
-        list->setProperty(kDesignHeight, list->height());
+        list->setProperty(kDesignHeight, list->testAttribute(Qt::WA_Resized) ? list->height() : list->sizeHint().height());
     FOptionsListHeight = list->property(kDesignHeight).toInt();
     FListConnection = connect(list, &QListWidget::currentRowChanged, this, &TMenuParameterList::OptionClick);
     list->installEventFilter(this);

@@ -436,4 +436,19 @@ TEST_F(MenuList, SelectionEventsAndDeselection)
     EXPECT_EQ(changed.size(), 1u) << "moving the selection changes no value";
 }
 
+// A box linked before its window was ever laid out has no height of its own yet: its
+// designed height is its preferred one, so the options still fit.
+TEST_F(MenuList, OptionListLinkedBeforeLayoutStillShowsItsOptions)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    auto* box = new QListWidget(&panel);
+    layout->addWidget(box);
+    List.SetOptionsList(box);
+    Fill({"L_CHOICE : enumtext{ONE,TWO,THREE,FOUR,FIVE} = TWO"});
+    panel.show();
+    ASSERT_EQ(box->count(), 5);
+    EXPECT_GE(box->height(), 5 * box->sizeHintForRow(0));
+}
+
 } // namespace
