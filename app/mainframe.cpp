@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -38,16 +39,19 @@ QIcon Icon(const QWidget* w, const char* theme, QStyle::StandardPixmap fallback)
 {
     const QIcon icon = QIcon::fromTheme(QLatin1String(theme), w->style()->standardIcon(fallback));
     // The style greys a disabled icon by its brightness, which leaves black line art (preview,
-    // help, exit) looking enabled: such commands are faded instead.
+    // help, exit) looking enabled: the grey picture is faded as well.
+    QStyleOption option;
+    option.palette = w->palette();
     QIcon faded;
     for (const QSize& size : icon.availableSizes()) {
         const QPixmap normal = icon.pixmap(size);
+        const QPixmap grey = w->style()->generatedIconPixmap(QIcon::Disabled, normal, &option);
         QPixmap disabled(normal.size());
         disabled.setDevicePixelRatio(normal.devicePixelRatio());
         disabled.fill(Qt::transparent);
         QPainter painter(&disabled);
-        painter.setOpacity(0.35);
-        painter.drawPixmap(0, 0, normal);
+        painter.setOpacity(0.45);
+        painter.drawPixmap(0, 0, grey);
         painter.end();
         faded.addPixmap(normal, QIcon::Normal);
         faded.addPixmap(disabled, QIcon::Disabled);
