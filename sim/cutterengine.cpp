@@ -217,8 +217,15 @@ void TCutterEngine::FlushPlot()
     FPlotChunk.clear();
     FPlotData.append(chunk);
     FPlotBytesTotal += chunk.size();
-    if (DmplActive())
-        FScanner.Feed(chunk);
+    // A file in another plot language has no "Z" the scanner could see, yet it is a job the
+    // cutter can cut again.
+    if (!DmplActive()) {
+        FHaveJob = true;
+        return;
+    }
+    FScanner.Feed(chunk);
+    if (FScanner.Drawn())
+        FHaveJob = true;
 }
 
 bool TCutterEngine::DmplActive() const
@@ -289,7 +296,7 @@ void TCutterEngine::Execute(const QByteArray& raw)
         int n = 0;
         if (!ToInt(rest, &n) || n < 1)
             Answer({kBadValue});
-        else if (FJobs == 0)
+        else if (FJobs == 0 && !FHaveJob)
             Answer({"ERROR : NO JOB."});
         else {
             FRecuts << TRecut{n, Value("RECUT_OFFSET")};

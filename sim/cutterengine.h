@@ -131,6 +131,7 @@ private:
     qint64 FPlotBytesTotal = 0;
     QList<int> FTestCuts;
     int FJobs = 0;
+    bool FHaveJob = false; // something was cut since power-on (RECUT has a file to repeat)
     QList<QByteArray> FCommands;
     QList<TRecut> FRecuts;
     int FDisplayUpdates = 0;

@@ -116,6 +116,14 @@ const TScript kScripts[] = {
       {"END.;: ECM U A 0,0 D 100,0 U Z ", kReady},
       {"\x1b;@:\nRECUT 0.", kReady + kBadValue},
       {"RECUT 3.", kReady}}},
+    // A file without DMPL's "Z" is a job too: HPGL read by automatic recognition or by HPGL emulation.
+    {"RecutAfterAnHpglFile", "current",
+     {{kOpen, kReady}, {"END.IN;SP1;PU0,0;PD400,0;PU;", kReady}, {"\x1b;@:\nRECUT 2.", kReady + kReady}}},
+    {"RecutAfterAFileInHpglEmulation", "current",
+     {{kOpen, kReady},
+      {"SET EMULATION = HPGL.", kReady},
+      {"END.IN;SP1;PU0,0;PD400,0;PU;", kReady},
+      {"\x1b;@:\nRECUT 2.", kReady + kReady}}},
 };
 
 class CommandScript : public CutterTest, public ::testing::WithParamInterface<TScript> {};
