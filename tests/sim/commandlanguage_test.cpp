@@ -199,3 +199,40 @@ TEST_F(CutterTest, RefusesOneCommand)
     EXPECT_EQ(Ask("STORE NVRAM."), "STORING TO NVRAM\r\nREADY.\r\n>");
     EXPECT_EQ(Cutter.StoredValue("VELOCITY"), "700");
 }
+
+// The recut dialog's exchange: the cutter repeats the last job with the offset set just before;
+// the marker defaults and the marker load of the tests menu land on the cutter.
+TEST_F(CutterTest, RecutMarkersAndDisplayTakeEffect)
+{
+    Start();
+    ASSERT_TRUE(Client.Write("\x1b;@:\nEND.;: ECM U A 0,0 D 100,0 U Z "));
+    ASSERT_EQ(Client.Read(int(2 * kReady.size()), kDeadlineMs), kReady + kReady);
+    ASSERT_EQ(Ask(kOpen), kReady);
+    ASSERT_EQ(Ask("SET RECUT_OFFSET = 10."), kReady);
+    ASSERT_EQ(Ask("RECUT 3."), kReady);
+    ASSERT_EQ(Ask("SET RECUT_OFFSET = 900."), kReady);
+    ASSERT_EQ(Ask("RECUT 1."), kReady);
+    QList<TRecut> recuts;
+    Cutter.Inspect([&](const TCutterEngine& e) { recuts = e.Recuts(); });
+    ASSERT_EQ(recuts.size(), 2);
+    EXPECT_EQ(recuts[0].Count, 3);
+    EXPECT_EQ(recuts[0].Offset, "10");
+    EXPECT_EQ(recuts[1].Count, 1);
+    EXPECT_EQ(recuts[1].Offset, "255") << "the offset is clamped to the item's range";
+
+    for (const char* set : {"SET MARKER_X_DIS = 7200.", "SET MARKER_Y_DIS = 7000.", "SET MARKER_X_SIZE = 80.",
+             "SET MARKER_Y_SIZE = 80.", "SET MARKER_X_N = 2.", "SET SPECIAL_LOAD=XY_ADJUST.", "SET SPECIAL_LOAD=ZILO."})
+        ASSERT_EQ(Ask(set), kReady) << set;
+    EXPECT_EQ(Cutter.Value("MARKER_X_DIS"), "7200");
+    EXPECT_EQ(Cutter.Value("MARKER_Y_DIS"), "7000");
+    EXPECT_EQ(Cutter.Value("MARKER_X_N"), "2");
+    EXPECT_EQ(Cutter.Value("SPECIAL_LOAD"), "ZILO");
+    ASSERT_EQ(Ask("LOAD_MARKERS."), kReady);
+    ASSERT_EQ(Ask("UPDATE_DISPLAY."), kReady);
+    ASSERT_EQ(Ask("END."), kReady);
+    Cutter.Inspect([](const TCutterEngine& e) {
+        EXPECT_EQ(e.MarkerLoads(), 1);
+        EXPECT_EQ(e.DisplayUpdates(), 1);
+    });
+    EXPECT_TRUE(Client.ReadPending().isEmpty()) << "no barcode outside barcode mode";
+}
