@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -43,8 +45,8 @@ void TProgramSettings::LoadOptions(const TSettingsStore& store)
 
 void TProgramSettings::LoadFolders(const TSettingsStore& store)
 {
-    MenuPath = store.ReadString(Main, "MenuPath", ProgramFolder());
-    Path = store.ReadString(Main, "Path", ProgramFolder());
+    MenuPath = store.ReadString(Main, "MenuPath", DataFolder());
+    Path = store.ReadString(Main, "Path", DataFolder());
 }
 
 void TProgramSettings::Load(const TSettingsStore& store)
@@ -112,6 +114,22 @@ QString TProgramSettings::ProgramFolder()
     if (!EndsWithSeparator(dir))
         dir += QLatin1Char('/');
     return dir;
+}
+
+QString TProgramSettings::DataFolder()
+{
+    const QString program = ProgramFolder();
+    return DataFolder(program, QFileInfo(program).isWritable(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString TProgramSettings::DataFolder(const QString& programFolder, bool programFolderWritable, const QString& userFolder)
+{
+    // The queue folder is created inside it and menu files are saved there: a folder nobody
+    // may write to would leave both failing without a word.
+    if (programFolderWritable || userFolder.isEmpty())
+        return programFolder;
+    return EndsWithSeparator(userFolder) ? userFolder : userFolder + QLatin1Char('/');
 }
 
 QString TProgramSettings::DefaultBarcodeRoot()

@@ -32,8 +32,8 @@ public:
     QString BarcodeRootFolder = DefaultBarcodeRoot();
     int BarcodeFileExtension = 0;
     int Language = -1;  // -1: derive from the system language
-    QString MenuPath = ProgramFolder();
-    QString Path = ProgramFolder();
+    QString MenuPath = DataFolder();
+    QString Path = DataFolder();
 
     // The options read at window creation ("Menu View" ... "Show Caps", the barcode browser)
     // and "Language".
@@ -62,6 +62,11 @@ public:
 
     // The program's folder with a trailing separator.
     static QString ProgramFolder();
+    // The default of "MenuPath" and "Path": the program's folder, unless it cannot be written
+    // (an installed program's folder is read-only): then the user's data folder. Both with a
+    // trailing separator.
+    static QString DataFolder();
+    static QString DataFolder(const QString& programFolder, bool programFolderWritable, const QString& userFolder);
     static QString DefaultBarcodeRoot();
 
     // Language index 0..6 (English, German, French, Dutch, Spanish, Italian, Polish) of a

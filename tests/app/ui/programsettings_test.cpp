@@ -96,6 +96,20 @@ TEST(ProgramSettings, OptionsSurviveASaveAndReloadWithBooleansAsZeroOrOne)
     EXPECT_EQ(r.Path, TProgramSettings::ProgramFolder());
 }
 
+// An installed program's folder cannot be written: the queue and the menu files go to the
+// user's data folder instead.
+TEST(ProgramSettings, DataFolderIsTheProgramFolderOnlyWhileItCanBeWritten)
+{
+    EXPECT_EQ(TProgramSettings::DataFolder("/opt/orvanta/", true, "/home/u/.local/share/Orvanta"), QString("/opt/orvanta/"));
+    EXPECT_EQ(TProgramSettings::DataFolder("/usr/bin/", false, "/home/u/.local/share/Orvanta"),
+        QString("/home/u/.local/share/Orvanta/"));
+    EXPECT_EQ(TProgramSettings::DataFolder("/usr/bin/", false, ""), QString("/usr/bin/")) << "nowhere better to go";
+
+    TProgramSettings s;
+    s.Path = TProgramSettings::DataFolder("/usr/bin/", false, "/home/u/.local/share/Orvanta");
+    EXPECT_EQ(s.DefaultQueueFolder(), QString("/home/u/.local/share/Orvanta/Queue"));
+}
+
 TEST(ProgramSettings, AnyNonZeroNumberReadsAsTrue)
 {
     TempConfig config;
