@@ -235,6 +235,10 @@ bool TCutterProfile::LoadFromJson(const QByteArray& json, QString* error)
         }
     }
     UserConfigurations = o.value(QStringLiteral("userConfigurations")).toInt(1);
+    if (UserConfigurations < 1) {
+        *error = QStringLiteral("userConfigurations must be at least 1");
+        return false;
+    }
     ActiveConfiguration = qBound(1, o.value(QStringLiteral("activeConfiguration")).toInt(1), UserConfigurations);
     QueryAll.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("queryAll")).toArray())

@@ -101,6 +101,7 @@ TEST(CutterProfile, RejectsBrokenProfiles)
         {"[1]", "not an object"},
         {R"({"baudRate": 1200})", "speed outside the table"},
         {R"({"serviceCode": "01 02"})", "code of two bytes"},
+        {R"({"userConfigurations": 0})", "no user configuration"},
         {R"({"userMenu": [{"key": "A", "type": "float", "value": 1}]})", "unknown type"},
         {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [0, 9], "value": "x"}]})", "value not a number"},
         {R"({"userMenu": [{"key": "A", "type": "enumtext", "options": ["ON"], "value": "OFF"}]})", "value not an option"},
