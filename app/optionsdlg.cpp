@@ -217,6 +217,8 @@ void TOptionsDlg::BuildQueuePage(QWidget* page)
     FTexts.push_back({cbFilterExtension, 4137});
     edExtension = LineEdit(page, QStringLiteral("edExtension"));
     edExtension->setMaxLength(MaxExtensionLength);
+    // As wide as the longest extension needs (plus frame and cursor), not a folder field's width.
+    edExtension->setMaximumWidth(edExtension->fontMetrics().horizontalAdvance(QString(MaxExtensionLength + 1, QLatin1Char('W'))) + 12);
     auto* extRow = new QHBoxLayout;
     extRow->addWidget(cbFilterExtension);
     extRow->addWidget(edExtension);

@@ -203,6 +203,12 @@ TEST_F(OptionsDlgTest, ExtensionTakesAtMostFiveCharacters)
     TOptionsState state;
     dlg->Apply(out, state);
     EXPECT_EQ(out.SpoolerFileExtension, QString("dmplx"));
+
+    // The box is sized for what it can hold, not stretched like a folder field.
+    dlg->show();
+    Find<QTabWidget>("pcOptions")->setCurrentWidget(Find<QWidget>("tsQueue"));
+    QApplication::processEvents();
+    EXPECT_LT(ext->width(), ext->fontMetrics().horizontalAdvance(QString(10, QLatin1Char('W'))));
 }
 
 TEST_F(OptionsDlgTest, RecentFilesCountStaysBetweenFourAndTen)
