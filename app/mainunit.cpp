@@ -175,6 +175,10 @@ void TMainForm::showEvent(QShowEvent* e)
     if (!FShown) {
         FShown = true;
         FormShow();
+        // A window manager may keep a new window from becoming active (focus-stealing
+        // prevention, or no window manager at all). Without a fallback the splash would stay on
+        // top and the window busy for good, holding back every handed-off file.
+        QTimer::singleShot(ActivationGraceMs, this, [this] { FirstActivation(); });
     }
 }
 
@@ -217,11 +221,17 @@ void TMainForm::FormShow()
 bool TMainForm::event(QEvent* e)
 {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && !FActivated) {
-        FActivated = true;
-        FormActivate();
-    }
+    if (e->type() == QEvent::WindowActivate)
+        FirstActivation();
     return result;
+}
+
+void TMainForm::FirstActivation()
+{
+    if (FActivated)
+        return;
+    FActivated = true;
+    FormActivate();
 }
 
 void TMainForm::FormActivate()

@@ -51,6 +51,8 @@ public:
 
     // The splash window to free on the first activation.
     void SetSplash(TSplash* splash);
+    // How long after the first show the window counts as activated when no activation came.
+    static constexpr int ActivationGraceMs = 3000;
 
     // Reads the hand-off file and acts on it: "Flash" (the next line names the firmware),
     // "Barcode", or files to send or load. The actions run later from timers.
@@ -229,6 +231,7 @@ private:
     bool FShiftAtStart = false;
     bool FShown = false;
     bool FActivated = false;
+    void FirstActivation();
     bool FClosed = false;
     QString FSettingsKey;
     QString FDefaultPort; // the port taken from the environment while none is stored

@@ -122,6 +122,27 @@ TEST_F(MainWindow, SplashGoesOnFirstActivationOnly)
     EXPECT_FALSE(form->Busy());
 }
 
+TEST_F(MainWindow, AWindowNeverActivatedStopsBeingBusyAfterAGraceTime)
+{
+    QPointer<TSplash> splash = new TSplash;
+    QString error;
+    ASSERT_TRUE(splash->LoadLogo(&error)) << error.toStdString();
+    splash->show();
+    auto form = Make();
+    form->SetSplash(splash);
+    // As under a window manager that withholds focus from new windows: no activation arrives.
+    struct NoActivation : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
+    } filter;
+    form->installEventFilter(&filter);
+    form->show();
+    MessagePump::ProcessMessages();
+    EXPECT_FALSE(splash.isNull()) << "the splash stays while activation may still come";
+    EXPECT_TRUE(form->Busy());
+    EXPECT_TRUE(MessagePump::PumpUntil([&] { return splash.isNull(); }, TMainForm::ActivationGraceMs + 5000));
+    EXPECT_FALSE(form->Busy());
+}
+
 TEST_F(MainWindow, ClosingIsRefusedWhileTheLinkIsOpen)
 {
     PtyPair pty;
