@@ -36,6 +36,16 @@ protected:
         return form;
     }
 
+    // A shown splash window with the branding logo, as the program entry makes it.
+    QPointer<TSplash> ShowSplash()
+    {
+        QPointer<TSplash> splash = new TSplash;
+        QString error;
+        EXPECT_TRUE(splash->LoadLogo(&error)) << error.toStdString();
+        splash->show();
+        return splash;
+    }
+
     TempConfig config;
     QTemporaryDir runtime;
     QStringList errors;
@@ -108,10 +118,7 @@ TEST_F(MainWindow, SecondStartHandsItsParametersToTheFirst)
 
 TEST_F(MainWindow, SplashGoesOnFirstActivationOnly)
 {
-    QPointer<TSplash> splash = new TSplash;
-    QString error;
-    ASSERT_TRUE(splash->LoadLogo(&error)) << error.toStdString();
-    splash->show();
+    QPointer<TSplash> splash = ShowSplash();
     auto form = Make();
     form->SetSplash(splash);
     EXPECT_TRUE(form->Busy());
@@ -124,10 +131,7 @@ TEST_F(MainWindow, SplashGoesOnFirstActivationOnly)
 
 TEST_F(MainWindow, AWindowNeverActivatedStopsBeingBusyAfterAGraceTime)
 {
-    QPointer<TSplash> splash = new TSplash;
-    QString error;
-    ASSERT_TRUE(splash->LoadLogo(&error)) << error.toStdString();
-    splash->show();
+    QPointer<TSplash> splash = ShowSplash();
     auto form = Make();
     form->SetSplash(splash);
     // As under a window manager that withholds focus from new windows: no activation arrives.
