@@ -179,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"NameWithFullStop", {"get", "VELOCITY.END"}, "no item name"},
         UsageCase {"SetWithoutValue", {"set", "VELOCITY"}, "NAME=VALUE"},
         UsageCase {"ValueCarryingACommand", {"set", "VELOCITY=500. STORE NVRAM"}, "NAME=VALUE"},
-        UsageCase {"ValueWithEscape", {"set", QStringLiteral("TOOL=POUNCER\x1b")}, "NAME=VALUE"},
+        UsageCase {"ValueWithEscape", {"set", QStringLiteral("TOOL=POUNCER\x1b")}, "TOOL=POUNCER\\x1b"},
+        // The cutter drops a command over 512 bytes and reads on: the tail would run.
+        UsageCase {"NameLongerThanACommand", {"get", QString(507, QLatin1Char('A')) + "QUERY"}, "no item name"},
+        UsageCase {"SettingLongerThanACommand", {"set", "VELOCITY=" + QString(505, QLatin1Char('9'))}, "at most 512"},
+        UsageCase {"NameWithFinalLineFeed", {"get", "VELOCITY\n"}, "VELOCITY\\x0a"},
         UsageCase {"SendWithoutFile", {"send"}, "at least one file"},
         UsageCase {"SendMissingFile", {"send", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
         UsageCase {"NvramWrite", {"nvram", "write"}, "nvram read"},
@@ -366,6 +370,19 @@ TEST_F(Cli, SetWithARefusedValueChangesNothing)
     EXPECT_EQ(sim.Value("VELOCITY"), "400");
     EXPECT_EQ(sim.StoredValue("VELOCITY"), "400");
     EXPECT_EQ(sim.Value("ACCELERATION"), "MEDIUM");
+}
+
+// A value holding the word ERROR is a value, not the cutter's error line.
+TEST_F(Cli, AValueSpellingErrorIsNoRefusal)
+{
+    Start();
+    ASSERT_EQ(Run({"set", "USER01NAME=NO_ERRORS"}).Status, 0);
+    const TRun get = Run({"get", "USER01NAME"});
+    EXPECT_EQ(get.Status, 0) << get;
+    EXPECT_EQ(get.Out, "USER01NAME=NO_ERRORS\n");
+    const TRun menu = Run({"menu"});
+    EXPECT_EQ(menu.Status, 0) << menu;
+    EXPECT_TRUE(menu.Out.contains("USER01NAME=NO_ERRORS\n")) << menu;
 }
 
 // --- send ---
@@ -614,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFailure,
             [](TVirtualCutter& s) { s.SetSilent(true); }, 3, "no answer to the probe"},
         // A speed outside the table has the shortest reply time-out (10 s).
         LinkFailureCase {"SilentAfterOpening", {"--baud", "115200", "identify"},
-            [](TVirtualCutter& s) { s.SetSilent(true); }, 1, "identify: no usable reply from the cutter within the time-out of 10 s"},
+            [](TVirtualCutter& s) { s.SetSilent(true); }, 1, "identify: no reply to ESC ;@: within 10 s"},
         LinkFailureCase {"LineLostMidReply", {"--baud", "9600", "get", "VELOCITY"},
             [](TVirtualCutter& s) { s.DropLineMidReply(); }, 1, "get: the line failed"}),
     [](const auto& info) { return std::string(info.param.Name); });
