@@ -70,6 +70,7 @@ void TMainForm::RestoreStoredProperties(const QString& key)
     pnlItems->setVisible(store.ReadBool(Main, QStringLiteral("pnlItems.Visible"), !pnlItems->isHidden()));
     const int width = store.ReadInteger(Main, QStringLiteral("pnlItems.Width"), Splitter1->sizes().value(0));
     if (width > 0) {
+        FItemPanelWidth = width;
         const QList<int> sizes = Splitter1->sizes();
         Splitter1->setSizes({width, qMax(1, sizes.value(1))});
     }
@@ -104,7 +105,9 @@ void TMainForm::SaveStoredProperties()
     if (FShown)
         store.WriteBinary(Main, QStringLiteral("Placement"), saveGeometry());
     store.WriteBool(Main, QStringLiteral("pnlItems.Visible"), !pnlItems->isHidden());
-    store.WriteInteger(Main, QStringLiteral("pnlItems.Width"), pnlItems->isHidden() ? Splitter1->sizes().value(0) : pnlItems->width());
+    RememberItemPanelWidth();
+    if (FItemPanelWidth > 0)
+        store.WriteInteger(Main, QStringLiteral("pnlItems.Width"), FItemPanelWidth);
     const auto check = [&](QAction* action, const char* name) {
         store.WriteBool(Main, QLatin1String(name), action->isChecked());
     };

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -236,7 +238,6 @@ void TMainForm::FirstActivation()
 
 void TMainForm::FormActivate()
 {
-    MessagePump::PumpUntil([this] { return isVisible(); }, 5000);
     if (FSplash) {
         // Freed from the event loop: the activation that brought us here may still be
         // telling the splash window about it.
@@ -255,6 +256,28 @@ void TMainForm::closeEvent(QCloseEvent* e)
     FormClose();
     SaveStoredProperties();
     e->accept();
+}
+
+void TMainForm::CloseOnSignal(int attempt)
+{
+    // An exchange in progress is stopped and unwinds first; a link a view left open is closed.
+    constexpr int Attempts = 50;
+    if (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected()) {
+        if (VarnoCutter1->State() == lsIdle)
+            IdleTimerTimer();
+        else
+            VarnoCutter1->Abort();
+        if (attempt < Attempts && (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected())) {
+            QTimer::singleShot(100, this, [this, attempt] { CloseOnSignal(attempt + 1); });
+            return;
+        }
+    }
+    if (!close()) {
+        // Still held after the wait: store what a close stores and end all the same.
+        FormClose();
+        SaveStoredProperties();
+    }
+    QApplication::quit();
 }
 
 bool TMainForm::FormCloseQuery()
@@ -344,7 +367,15 @@ void TMainForm::StorePortSettings()
 
 QString TMainForm::Text(int number) const
 {
-    return LoadText(FLanguageLibrary, number);
+    const QString text = LoadText(FLanguageLibrary, number);
+    if (!text.isEmpty())
+        return text;
+    // Without a usable language library the built-in English texts stand in.
+    static const QHash<int, QString> builtIn = [] {
+        QFile file(QStringLiteral(":/orvanta/strings.txt"));
+        return file.open(QIODevice::ReadOnly) ? TResourceLibrary::ParseStringTable(file.readAll()) : QHash<int, QString>();
+    }();
+    return builtIn.value(number).left(255);
 }
 
 void TMainForm::HandOffArrived()
