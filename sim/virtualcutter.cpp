@@ -10,6 +10,10 @@
 namespace {
 
 constexpr int kReadChunk = 4096;
+// What an entry costs beyond its bytes, so that a trickle of one-byte reads is bounded too.
+constexpr qint64 kEntryOverhead = 64;
+
+qint64 Cost(const TTranscriptEntry& e) { return e.Bytes.size() + kEntryOverhead; }
 
 } // namespace
 
@@ -47,6 +51,7 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
         return false;
     }
     FEngine = std::make_unique<TCutterEngine>(profile);
+    FEngine->SetPlotDataLimit(FRecordLimit);
     if (baud != 0)
         FEngine->SetSpeed(baud);
     FEngine->OnReply = [this](const QByteArray& reply) { Enqueue(reply, true); };
@@ -60,6 +65,8 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
     FReplyDelayMs = FConsumeRate = FReplyRate = 0;
     FOutput.clear();
     FTranscript.clear();
+    FTranscriptCost = 0;
+    FTranscriptDropped = {};
     FRunning = true;
     FThread = std::thread([this] { Run(); });
     return true;
@@ -216,18 +223,42 @@ void TVirtualCutter::SetMediaLoaded(bool loaded)
         FEngine->SetMediaLoaded(loaded);
 }
 
+void TVirtualCutter::SetRecordLimit(qsizetype bytes)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FRecordLimit = qMax<qsizetype>(0, bytes);
+    TrimTranscript();
+    if (FEngine)
+        FEngine->SetPlotDataLimit(FRecordLimit);
+}
+
+qsizetype TVirtualCutter::RecordLimit() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FRecordLimit;
+}
+
 // --- observations ---
 
 QList<TTranscriptEntry> TVirtualCutter::Transcript() const
 {
     std::lock_guard<std::mutex> g(FLock);
-    return FTranscript;
+    return QList<TTranscriptEntry>(FTranscript.begin(), FTranscript.end());
+}
+
+TVirtualCutter::TDropped TVirtualCutter::TranscriptDropped() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FTranscriptDropped;
 }
 
 QByteArray TVirtualCutter::TranscriptText() const
 {
     std::lock_guard<std::mutex> g(FLock);
     QByteArray out;
+    if (FTranscriptDropped.Entries > 0)
+        out += "(" + QByteArray::number(FTranscriptDropped.Entries) + " earlier transmissions of "
+            + QByteArray::number(FTranscriptDropped.Bytes) + " bytes not kept)\n";
     for (const TTranscriptEntry& e : FTranscript) {
         QByteArray text;
         for (const char c : e.Bytes) {
@@ -248,6 +279,7 @@ QByteArray TVirtualCutter::TranscriptText() const
     return FEngine ? (expr) : (fallback)
 
 QByteArray TVirtualCutter::PlotData() const { ENGINE_READ(FEngine->PlotData(), QByteArray()); }
+qint64 TVirtualCutter::PlotBytesDropped() const { ENGINE_READ(FEngine->PlotBytesDropped(), 0); }
 QList<int> TVirtualCutter::TestCuts() const { ENGINE_READ(FEngine->TestCuts(), QList<int>()); }
 QList<QByteArray> TVirtualCutter::Commands() const { ENGINE_READ(FEngine->Commands(), QList<QByteArray>()); }
 QByteArray TVirtualCutter::Value(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->Value(key, system), QByteArray()); }
@@ -332,9 +364,22 @@ void TVirtualCutter::Record(TTranscriptEntry::TDirection dir, const QByteArray& 
     e.Speed = speed;
     e.Ignored = ignored;
     e.Bytes = bytes;
-    FTranscript << e;
     if (OnTraffic)
         OnTraffic(e);
+    FTranscriptCost += Cost(e);
+    FTranscript.push_back(std::move(e));
+    TrimTranscript();
+}
+
+void TVirtualCutter::TrimTranscript()
+{
+    while (FTranscriptCost > FRecordLimit && !FTranscript.empty()) {
+        const TTranscriptEntry& oldest = FTranscript.front();
+        FTranscriptCost -= Cost(oldest);
+        ++FTranscriptDropped.Entries;
+        FTranscriptDropped.Bytes += oldest.Bytes.size();
+        FTranscript.pop_front();
+    }
 }
 
 void TVirtualCutter::Enqueue(const QByteArray& bytes, bool reply)

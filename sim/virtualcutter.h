@@ -50,6 +50,12 @@ public:
     // Set before Start.
     std::function<void(const TTranscriptEntry&)> OnTraffic;
 
+    // How many bytes of the transcript and, separately, of the plot data are kept; older ones
+    // fall out and are counted (TranscriptDropped(), PlotBytesDropped()). Holds across Start.
+    void SetRecordLimit(qsizetype bytes);
+    qsizetype RecordLimit() const;
+    static constexpr qsizetype kDefaultRecordLimit = TCutterEngine::kDefaultPlotDataLimit;
+
     // --- test controls ---
     // Sends bytes as the cutter would on its own ("<BC>123</BC>", "<EC>...</EC>").
     void InjectMessage(const QByteArray& bytes);
@@ -78,9 +84,18 @@ public:
     void PowerCycle();
 
     // --- observations (each a consistent snapshot) ---
+    // The most recent transmissions within the record limit (each counts its bytes and a
+    // little for its bookkeeping).
     QList<TTranscriptEntry> Transcript() const;
+    struct TDropped {
+        qint64 Entries = 0;
+        qint64 Bytes = 0;
+    };
+    // What fell out of the transcript since Start.
+    TDropped TranscriptDropped() const;
     QByteArray TranscriptText() const; // readable dump for failure messages
-    QByteArray PlotData() const;
+    QByteArray PlotData() const;       // the kept part; see PlotBytesDropped()
+    qint64 PlotBytesDropped() const;
     void ClearPlotData();
     QList<int> TestCuts() const;
     QList<QByteArray> Commands() const;
@@ -123,6 +138,7 @@ private:
     void WriteLine(qsizetype limit);
     void CloseLine();
     void Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored);
+    void TrimTranscript();
     bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
 
     mutable std::mutex FLock;
@@ -155,5 +171,8 @@ private:
     double FOutCredit = 0;
     qint64 FOutCreditUs = 0;
     std::deque<TOutput> FOutput;
-    QList<TTranscriptEntry> FTranscript;
+    qsizetype FRecordLimit = kDefaultRecordLimit;
+    std::deque<TTranscriptEntry> FTranscript;
+    qint64 FTranscriptCost = 0; // what the kept entries count against the limit
+    TDropped FTranscriptDropped;
 };
