@@ -21,7 +21,7 @@ struct TTranscriptEntry {
     qint64 TimeUs = 0; // since the cutter started
     int Speed = 0;     // the line's speed at that moment
     // Sent at another speed than the cutter's: what arrived was ignored, what was due out was
-    // not delivered.
+    // not delivered. Replies are not delivered either when the program has left too much unread.
     bool Ignored = false;
     QByteArray Bytes;
 };
@@ -119,6 +119,10 @@ public:
     // count is reached, any answer to them is already on its way (see Transcript()).
     bool WaitForBytesReceived(qint64 total, int ms);
     qint64 BytesReceived() const;
+    // Reply bytes waiting for the program to read them, and those lost because it read too little
+    // (past a megabyte waiting).
+    qsizetype PendingOutput() const;
+    qint64 OutputBytesDropped() const;
 
 private:
     struct TOutput {
@@ -139,6 +143,8 @@ private:
     void CloseLine();
     void Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored);
     void TrimTranscript();
+    void ClearOutput();
+    void PopOutput();
     bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
 
     mutable std::mutex FLock;
@@ -171,6 +177,8 @@ private:
     double FOutCredit = 0;
     qint64 FOutCreditUs = 0;
     std::deque<TOutput> FOutput;
+    qsizetype FOutputBytes = 0; // the sum of FOutput's bytes
+    qint64 FOutputDropped = 0;
     qsizetype FRecordLimit = kDefaultRecordLimit;
     std::deque<TTranscriptEntry> FTranscript;
     qint64 FTranscriptCost = 0; // what the kept entries count against the limit

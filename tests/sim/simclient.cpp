@@ -29,7 +29,7 @@ bool TSimClient::Open(const QString& path, int baud)
     Close();
     FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     FClosed = false;
-    return FFd >= 0 && SetSpeed(baud);
+    return FFd >= 0 && (baud == 0 || SetSpeed(baud));
 }
 
 void TSimClient::Close()

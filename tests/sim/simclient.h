@@ -12,7 +12,7 @@ public:
     TSimClient(const TSimClient&) = delete;
     TSimClient& operator=(const TSimClient&) = delete;
 
-    bool Open(const QString& path, int baud);
+    bool Open(const QString& path, int baud); // baud 0: the line's settings as they are
     void Close();
     // Speeds come from the line's speed table; one outside it is refused.
     bool SetSpeed(int baud);
