@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -153,6 +154,11 @@ struct TRefusal {
     bool Alerted;    // the ADM Basic suite itself can tell nothing
 };
 
+void PrintTo(const TRefusal& r, std::ostream* os)
+{
+    *os << r.Suite << " answers " << r.Error;
+}
+
 class SuiteRefusal : public TessaroTest, public ::testing::WithParamInterface<TRefusal> {};
 
 TEST_P(SuiteRefusal, ShowsTheAlertAndGoesNoFurther)
@@ -218,6 +224,11 @@ struct TLumoraCase {
     const char* Action;
 };
 
+void PrintTo(const TLumoraCase& c, std::ostream* os)
+{
+    *os << "Homedir " << c.Home << ", window " << c.Title;
+}
+
 class LumoraStart : public TessaroTest, public ::testing::WithParamInterface<TLumoraCase> {};
 
 TEST_P(LumoraStart, StartsLumoraUnlessItsWindowIsOpen)
@@ -271,7 +282,9 @@ TEST_F(TessaroTest, WithoutSelectedTextNothingIsOutlined)
 
 struct TSaveCase {
     const char* Name;
-    FakeHost::TDocument Document;
+    const char* Path;                   // empty: never saved
+    bool Modified;
+    int32_t SaveAsReason;
     const char* SaveAsChoice;           // empty: the user cancels Save As
     std::map<std::string, SPErr> Results;
     std::vector<std::string> Plays;
@@ -286,7 +299,7 @@ TEST_P(SaveFirst, StoresTheSourceBeforeTheExport)
     const TSaveCase& c = GetParam();
     Start();
     SetLumora("C:\\Lumora\\");
-    host.Document = c.Document;
+    host.Document = {c.Path, c.Modified, 0, c.SaveAsReason};
     host.SaveAsChoice = c.SaveAsChoice;
     host.PlayResults = c.Results;
     EXPECT_EQ(Choose("Send to Lumora"), c.Result);
@@ -318,19 +331,19 @@ std::vector<std::string> After(std::vector<std::string> first, const std::vector
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFirst,
     ::testing::Values(
-        TSaveCase{"Unchanged", {"C:\\Work\\a.ai", false, 0, 0}, "", {}, kExportPlays, kSPNoError, "C:\\Work\\a.ai"},
-        TSaveCase{"Modified", {"C:\\Work\\a.ai", true, 0, 0}, "", {},
+        TSaveCase{"Unchanged", "C:\\Work\\a.ai", false, 0, "", {}, kExportPlays, kSPNoError, "C:\\Work\\a.ai"},
+        TSaveCase{"Modified", "C:\\Work\\a.ai", true, 0, "", {},
                   After({"Play adobe_saveDocument 3"}, kExportPlays), kSPNoError, "C:\\Work\\a.ai"},
-        TSaveCase{"NeverSaved", {"", true, 0, 1}, "C:\\Work\\new.ai", {},
+        TSaveCase{"NeverSaved", "", true, 1, "C:\\Work\\new.ai", {},
                   After({"Play adobe_saveDocumentAs 1"}, kExportPlays), kSPNoError, "C:\\Work\\new.ai"},
-        TSaveCase{"SaveAsReasonTen", {"C:\\Work\\a.ai", true, 0, 10}, "C:\\Work\\b.ai", {},
+        TSaveCase{"SaveAsReasonTen", "C:\\Work\\a.ai", true, 10, "C:\\Work\\b.ai", {},
                   After({"Play adobe_saveDocumentAs 1"}, kExportPlays), kSPNoError, "C:\\Work\\b.ai"},
-        TSaveCase{"ReasonOutOfRange", {"C:\\Work\\a.ai", true, 0, 11}, "C:\\Work\\b.ai", {},
+        TSaveCase{"ReasonOutOfRange", "C:\\Work\\a.ai", true, 11, "C:\\Work\\b.ai", {},
                   After({"Play adobe_saveDocument 3"}, kExportPlays), kSPNoError, "C:\\Work\\a.ai"},
-        TSaveCase{"SaveAsCancelled", {"", true, 0, 3}, "", {}, {"Play adobe_saveDocumentAs 1"}, kSPNoError, ""},
-        TSaveCase{"SaveFails", {"C:\\Work\\a.ai", true, 0, 0}, "", {{"adobe_saveDocument", Code("Dsk!")}},
+        TSaveCase{"SaveAsCancelled", "", true, 3, "", {}, {"Play adobe_saveDocumentAs 1"}, kSPNoError, ""},
+        TSaveCase{"SaveFails", "C:\\Work\\a.ai", true, 0, "", {{"adobe_saveDocument", Code("Dsk!")}},
                   {"Play adobe_saveDocument 3"}, Code("Dsk!"), ""},
-        TSaveCase{"NoFileAtAll", {"", false, 0, 0}, "", {}, {}, Code("TsSv"), ""}),
+        TSaveCase{"NoFileAtAll", "", false, 0, "", {}, {}, Code("TsSv"), ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Export to EPS ----
@@ -388,6 +401,11 @@ struct TLibdirCase {
     const char* Program; // empty: the command ends quietly
 };
 
+void PrintTo(const TLibdirCase& c, std::ostream* os)
+{
+    *os << "libdir " << c.Libdir;
+}
+
 class Libdir : public TessaroTest, public ::testing::WithParamInterface<TLibdirCase> {};
 
 TEST_P(Libdir, ProgramIsTheTextBeforeTheFirstLib)
@@ -422,6 +440,11 @@ struct TSettingCase {
     std::string Value;
     bool Runs;
 };
+
+void PrintTo(const TSettingCase& c, std::ostream* os)
+{
+    *os << c.Item << " with " << c.Name << " of " << c.Value.size() << " characters";
+}
 
 class Setting : public TessaroTest, public ::testing::WithParamInterface<TSettingCase> {};
 
