@@ -85,15 +85,13 @@ bool TExportCommands::HasSelectedTextFrames() const
     return error == kSPNoError && count > 0;
 }
 
-std::optional<TPluginError> TExportCommands::ExportCopy(const TActionParams& params, const TSourceDocument& source,
-                                                        const std::string& file, SPErr& reopened)
+TExportCommands::TExported TExportCommands::ExportCopy(const TActionParams& params, const TSourceDocument& source) const
 {
-    const SPErr exported = Play("adobe_saveDocumentAs", &params);
+    TExported result;
+    result.Export = Play("adobe_saveDocumentAs", &params);
     Play("adobe_closeDocument");
-    reopened = source.Reopen();
-    if (exported != kSPNoError)
-        return TPluginError{exported, "Saving " + file};
-    return std::nullopt;
+    result.Reopen = source.Reopen();
+    return result;
 }
 
 TPluginError TExportCommands::StartProgram(const std::string& program, const std::string& parameters,
@@ -112,10 +110,8 @@ TPluginError TExportCommands::SendToLumora()
     const std::optional<std::string> home = ReadSetting(kLumoraKey, "Homedir");
     if (!home)
         return {};
-    const std::string program = JoinPath(*home, "Lumora.exe");
     const std::string folder = JoinPath(*home, "temp");
     const std::string file = JoinPath(folder, "Import.ai");
-
     TActionParams params(FSuites.ActionSuite());
     params.String("name", file.c_str())
         .String("frmt", "Adobe Illustrator Any Format Writer")
@@ -131,18 +127,23 @@ TPluginError TExportCommands::SendToLumora()
     Play("adobe_selectAll");
     if (HasSelectedTextFrames())
         Play("adobe_createOutline");
-    SPErr reopened = kSPNoError;
-    if (std::optional<TPluginError> failed = ExportCopy(params, source, file, reopened))
-        return *failed;
+    const TExported exported = ExportCopy(params, source);
+    if (exported.Export != kSPNoError)
+        return {exported.Export, "Saving " + file};
+    if (TPluginError shown = ShowLumora(JoinPath(*home, "Lumora.exe"), folder); shown.Failed())
+        return shown;
+    return {exported.Reopen, {}};
+}
 
-    if (const TDesktop::TWindow lumora = FindWindow("Varno Lumora")) {
-        FDesktop.ShowWindowAs(lumora, TDesktop::TShowMode::Normal);
-        FDesktop.SendWindowMessage(lumora, kLumoraImportMessage, 0, 0);
-        FDesktop.ShowWindowAs(lumora, TDesktop::TShowMode::Maximized);
-    } else if (TPluginError started = StartProgram(program, "Import.AI", folder); started.Failed()) {
-        return started;
-    }
-    return {reopened, {}};
+TPluginError TExportCommands::ShowLumora(const std::string& program, const std::string& folder)
+{
+    const TDesktop::TWindow lumora = FindWindow("Varno Lumora");
+    if (!lumora)
+        return StartProgram(program, "Import.AI", folder);
+    FDesktop.ShowWindowAs(lumora, TDesktop::TShowMode::Normal);
+    FDesktop.SendWindowMessage(lumora, kLumoraImportMessage, 0, 0);
+    FDesktop.ShowWindowAs(lumora, TDesktop::TShowMode::Maximized);
+    return {};
 }
 
 bool TExportCommands::WarnIfColorControlBusy(TDesktop::TWindow colorControl)
@@ -186,16 +187,20 @@ TPluginError TExportCommands::ExportToEps()
         .Integer("pslv", 3);
     if (params.Error() != kSPNoError)
         return {params.Error(), {}};
-    SPErr reopened = kSPNoError;
-    if (std::optional<TPluginError> failed = ExportCopy(params, source, kEpsFile, reopened))
-        return *failed;
+    const TExported exported = ExportCopy(params, source);
+    if (exported.Export != kSPNoError)
+        return {exported.Export, std::string("Saving ") + kEpsFile};
+    if (TPluginError shown = ShowColorControl(*program); shown.Failed())
+        return shown;
+    return {exported.Reopen, {}};
+}
 
+TPluginError TExportCommands::ShowColorControl(const std::string& program)
+{
     if (const TDesktop::TWindow colorControl = FindWindow("ColorControl")) {
         if (WarnIfColorControlBusy(colorControl))
-            return {reopened, {}};
+            return {};
         FDesktop.SendWindowMessage(colorControl, kCloseMessage, 0, 0);
     }
-    if (TPluginError started = StartProgram(*program, "Import.eps", "c:\\IMPORT\\"); started.Failed())
-        return started;
-    return {reopened, {}};
+    return StartProgram(program, "Import.eps", "c:\\IMPORT\\");
 }

@@ -34,10 +34,17 @@ private:
     TDesktop::TWindow FindWindow(const std::string& prefix, std::optional<TDesktop::TWindow> owner = {});
     bool HasSelectedTextFrames() const;
     SPErr Play(const char* event, const TActionParams* params = nullptr) const;
-    // Stores the copy, closes it and reopens the source. Nothing when all went well, else the
-    // outcome of the command: after a failed export nothing is started.
-    std::optional<TPluginError> ExportCopy(const TActionParams& params, const TSourceDocument& source,
-                                           const std::string& file, SPErr& reopened);
+    struct TExported {
+        SPErr Export = kSPNoError;
+        SPErr Reopen = kSPNoError;
+    };
+    // Stores the copy, closes it and opens the source again, whatever the export's result: the
+    // user's document is back in the window either way.
+    TExported ExportCopy(const TActionParams& params, const TSourceDocument& source) const;
+    // Brings Lumora up on the new file: its open window is told, else the program is started.
+    TPluginError ShowLumora(const std::string& program, const std::string& folder);
+    // Starts ColorControl anew on the file, unless it is busy.
+    TPluginError ShowColorControl(const std::string& program);
     TPluginError StartProgram(const std::string& program, const std::string& parameters, const std::string& folder);
     // Shows ColorControl's window; when it has a progress window of its own, the user is told to wait.
     bool WarnIfColorControlBusy(TDesktop::TWindow colorControl);
