@@ -31,9 +31,10 @@ public:
     virtual std::intptr_t SendWindowMessage(TWindow window, unsigned message, std::uintptr_t wParam,
                                             std::intptr_t lParam) = 0;
     virtual void ShowWindowAs(TWindow window, TShowMode mode) = 0;
-    // Opens `program` through the shell with the verb "open"; false when it could not be started.
-    virtual bool ShellOpen(const std::string& program, const std::string& parameters, const std::string& folder,
-                           TShowMode mode) = 0;
+    // Hands `program` to the shell with a verb such as "open", its parameters and working folder;
+    // false when it could not be started.
+    virtual bool ShellStart(const std::string& verb, const std::string& program, const std::string& parameters,
+                            const std::string& folder, TShowMode mode) = 0;
     // True when the folder exists afterwards, made now or before.
     virtual bool MakeDirectory(const std::string& path) = 0;
     // A system-modal warning with an OK button.

@@ -97,7 +97,7 @@ TExportCommands::TExported TExportCommands::ExportCopy(const TActionParams& para
 TPluginError TExportCommands::StartProgram(const std::string& program, const std::string& parameters,
                                            const std::string& folder)
 {
-    if (!FDesktop.ShellOpen(program, parameters, folder, TDesktop::TShowMode::Normal))
+    if (!FDesktop.ShellStart("open", program, parameters, folder, TDesktop::TShowMode::Normal))
         return {TPluginError::ProgramNotStarted, program};
     return {};
 }

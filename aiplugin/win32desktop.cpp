@@ -84,11 +84,11 @@ void TWin32Desktop::ShowWindowAs(TWindow window, TShowMode mode)
     ShowWindow(Hwnd(window), ShowCommand(mode));
 }
 
-bool TWin32Desktop::ShellOpen(const std::string& program, const std::string& parameters, const std::string& folder,
-                              TShowMode mode)
+bool TWin32Desktop::ShellStart(const std::string& verb, const std::string& program, const std::string& parameters,
+                               const std::string& folder, TShowMode mode)
 {
-    const HINSTANCE result =
-        ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(), folder.c_str(), ShowCommand(mode));
+    const HINSTANCE result = ShellExecuteA(nullptr, verb.c_str(), program.c_str(), parameters.c_str(), folder.c_str(),
+                                           ShowCommand(mode));
     // Values above 32 mean the program was started.
     return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -50,10 +50,10 @@ void FakeDesktop::ShowWindowAs(TWindow window, TShowMode mode)
     Log.push_back("ShowWindowAs " + std::to_string(window) + " " + ModeName(mode));
 }
 
-bool FakeDesktop::ShellOpen(const std::string& program, const std::string& parameters, const std::string& folder,
-                            TShowMode mode)
+bool FakeDesktop::ShellStart(const std::string& verb, const std::string& program, const std::string& parameters,
+                             const std::string& folder, TShowMode mode)
 {
-    Log.push_back("ShellOpen " + Quote(program) + " " + Quote(parameters) + " " + Quote(folder) + " " +
+    Log.push_back("ShellStart " + verb + " " + Quote(program) + " " + Quote(parameters) + " " + Quote(folder) + " " +
                   ModeName(mode));
     return StartsPrograms;
 }

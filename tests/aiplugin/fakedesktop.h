@@ -17,8 +17,8 @@ public:
     std::intptr_t SendWindowMessage(TWindow window, unsigned message, std::uintptr_t wParam,
                                     std::intptr_t lParam) override;
     void ShowWindowAs(TWindow window, TShowMode mode) override;
-    bool ShellOpen(const std::string& program, const std::string& parameters, const std::string& folder,
-                   TShowMode mode) override;
+    bool ShellStart(const std::string& verb, const std::string& program, const std::string& parameters,
+                    const std::string& folder, TShowMode mode) override;
     bool MakeDirectory(const std::string& path) override;
     void ShowWarning(const std::string& text, const std::string& caption) override;
     std::string LoadText(unsigned id) override;

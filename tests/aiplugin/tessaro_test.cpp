@@ -83,7 +83,7 @@ protected:
     }
     std::vector<std::string> DesktopActions() const
     {
-        return Lines({"ShowWindowAs", "SendWindowMessage", "ShellOpen", "ShowWarning", "MakeDirectory"});
+        return Lines({"ShowWindowAs", "SendWindowMessage", "ShellStart", "ShowWarning", "MakeDirectory"});
     }
     std::vector<std::string> Plays() const { return Lines({"Play "}); }
     const FakeHost::TPlayed* Played(const std::string& event, int mode) const
@@ -140,7 +140,7 @@ TEST_F(TessaroTest, UnloadThenReloadKeepsTheSameGlobalsBlock)
     // The fresh copy knows its items again from the block alone.
     SetColorControl("C:\\CC\\lib\\");
     EXPECT_EQ(Choose("Export to EPS"), kSPNoError);
-    EXPECT_THAT(Lines({"ShellOpen"}), ElementsAre("ShellOpen 'C:\\CC\\ColorControl.exe' 'Import.eps' 'c:\\IMPORT\\' normal"));
+    EXPECT_THAT(Lines({"ShellStart"}), ElementsAre("ShellStart open 'C:\\CC\\ColorControl.exe' 'Import.eps' 'c:\\IMPORT\\' normal"));
 
     ASSERT_EQ(Send("SP Interface", "Shutdown"), kSPNoError);
     EXPECT_THAT(Lines({"FreeBlock"}), ElementsAre("FreeBlock"));
@@ -203,7 +203,7 @@ TEST_F(TessaroTest, AMessageDuringAnActionUsesTheSuitesAlreadyHeld)
     EXPECT_EQ(Choose("Send to Lumora"), kSPNoError);
     EXPECT_EQ(acquiredAfter, acquiredBefore);
     // The outer command still had its suites after the inner message ended.
-    EXPECT_THAT(Lines({"ShellOpen"}), ElementsAre("ShellOpen 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"));
+    EXPECT_THAT(Lines({"ShellStart"}), ElementsAre("ShellStart open 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"));
 }
 
 // ---- Send to Lumora ----
@@ -237,15 +237,15 @@ TEST_P(LumoraStart, StartsLumoraUnlessItsWindowIsOpen)
     SetLumora(GetParam().Home);
     desktop.Windows = {{4, GetParam().Title, 0}};
     EXPECT_EQ(Choose("Send to Lumora"), kSPNoError);
-    EXPECT_THAT(Lines({"SendWindowMessage", "ShellOpen"}), ElementsAre(GetParam().Action));
+    EXPECT_THAT(Lines({"SendWindowMessage", "ShellStart"}), ElementsAre(GetParam().Action));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, LumoraStart,
     ::testing::Values(
-        TLumoraCase{"C:\\Lumora\\", "Varno Lumor", "ShellOpen 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
-        TLumoraCase{"C:\\Lumora\\", " Varno Lumora", "ShellOpen 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
-        TLumoraCase{"C:\\Lumora", "Lumora", "ShellOpen 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
+        TLumoraCase{"C:\\Lumora\\", "Varno Lumor", "ShellStart open 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
+        TLumoraCase{"C:\\Lumora\\", " Varno Lumora", "ShellStart open 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
+        TLumoraCase{"C:\\Lumora", "Lumora", "ShellStart open 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"},
         TLumoraCase{"D:\\Apps\\Varno Lumora\\", "varno lumora 2.0", "SendWindowMessage 4 0x8AA3 0 0"}));
 
 TEST_F(TessaroTest, SelectedTextIsOutlinedInTheCopyAndTheSourceIsReopened)
@@ -265,7 +265,7 @@ TEST_F(TessaroTest, SelectedTextIsOutlinedInTheCopyAndTheSourceIsReopened)
     EXPECT_FALSE(Played("adobe_closeDocument", kDialogOff)->Params);
     // Lumora is told only once the source is back.
     EXPECT_LT(std::find(log.begin(), log.end(), "Play adobe_openDocument 3"),
-              std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ShellOpen", 0) == 0; }));
+              std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ShellStart", 0) == 0; }));
 }
 
 TEST_F(TessaroTest, WithoutSelectedTextNothingIsOutlined)
@@ -308,10 +308,10 @@ TEST_P(SaveFirst, StoresTheSourceBeforeTheExport)
     if (*c.Reopened) {
         ASSERT_TRUE(reopen && reopen->Params);
         EXPECT_EQ(std::get<std::string>(reopen->Params->at(0).second), c.Reopened);
-        EXPECT_EQ(Lines({"ShellOpen"}).size(), 1u);
+        EXPECT_EQ(Lines({"ShellStart"}).size(), 1u);
     } else {
         EXPECT_EQ(reopen, nullptr);
-        EXPECT_THAT(Lines({"ShellOpen"}), IsEmpty());
+        EXPECT_THAT(Lines({"ShellStart"}), IsEmpty());
     }
     // A Save As with its dialog runs without parameters.
     if (const FakeHost::TPlayed* saveAs = Played("adobe_saveDocumentAs", kDialogOn)) {
@@ -376,7 +376,7 @@ TEST_P(EpsWindows, ClosesAnIdleColorControlAndStartsIt)
     EXPECT_EQ(DesktopActions(), GetParam().Actions);
 }
 
-const std::string kStartColorControl = "ShellOpen 'C:\\CC\\ColorControl.exe' 'Import.eps' 'c:\\IMPORT\\' normal";
+const std::string kStartColorControl = "ShellStart open 'C:\\CC\\ColorControl.exe' 'Import.eps' 'c:\\IMPORT\\' normal";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EpsWindows,
@@ -414,7 +414,7 @@ TEST_P(Libdir, ProgramIsTheTextBeforeTheFirstLib)
     SetColorControl(GetParam().Libdir);
     EXPECT_EQ(Choose("Export to EPS"), kSPNoError);
     if (*GetParam().Program) {
-        EXPECT_THAT(Lines({"ShellOpen"}), ElementsAre("ShellOpen '" + std::string(GetParam().Program) +
+        EXPECT_THAT(Lines({"ShellStart"}), ElementsAre("ShellStart open '" + std::string(GetParam().Program) +
                                                       "' 'Import.eps' 'c:\\IMPORT\\' normal"));
     } else {
         EXPECT_THAT(DesktopActions(), IsEmpty());
@@ -456,7 +456,7 @@ TEST_P(Setting, MissingOrOverlongValuesEndTheCommandSilently)
         desktop.Registry[std::string(c.Key) + "|" + c.Name] = c.Value;
     EXPECT_EQ(Choose(c.Item), kSPNoError);
     EXPECT_THAT(Lines({"ReadRegistryString"}), ElementsAre("ReadRegistryString " + std::string(c.Key) + " " + c.Name));
-    EXPECT_EQ(Lines({"ShellOpen"}).size(), c.Runs ? 1u : 0u);
+    EXPECT_EQ(Lines({"ShellStart"}).size(), c.Runs ? 1u : 0u);
     EXPECT_EQ(Plays().empty(), !c.Runs);
     EXPECT_THAT(host.Modals, IsEmpty());
 }
@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"ProgramNotStarted",
                      [](TessaroTest&, FakeHost&, FakeDesktop& d) { d.StartsPrograms = false; },
                      "Send to Lumora", Code("TsPr"), "The program could not be started.\nC:\\Lumora\\Lumora.exe",
-                     {"ShellOpen 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"}},
+                     {"ShellStart open 'C:\\Lumora\\Lumora.exe' 'Import.AI' 'C:\\Lumora\\temp' normal"}},
         // After a failed export the source is still put back, and nothing is started.
         TFailureCase{"ExportFails",
                      [](TessaroTest&, FakeHost& h, FakeDesktop&) { h.PlayResults["adobe_saveDocumentAs"] = Code("Full"); },
