@@ -104,7 +104,9 @@ private:
         } parts[] = {{FTree, "tree"}, {FData, "data"}, {FNames, "names"}};
         for (const auto& part : parts) {
             if (part.offset < headerSize || part.offset >= Size())
-                return QStringLiteral("the %1 offset %2 lies outside the file").arg(QLatin1String(part.what)).arg(part.offset);
+                return QStringLiteral("the %1 offset %2 does not point past the header into the file")
+                    .arg(QLatin1String(part.what))
+                    .arg(part.offset);
         }
         FNodeSize = version >= 2 ? 22 : 14;
         FNodeCount = (Size() - FTree) / FNodeSize;
@@ -146,7 +148,9 @@ private:
         if (count == 0)
             return {};
         if (first + count > FNodeCount)
-            return QStringLiteral("children %1 to %2 lie outside the tree").arg(first).arg(first + count - 1);
+            return QStringLiteral("children %1 to %2 lie outside the tree")
+                .arg(first)
+                .arg(first + count - 1);
         // A tree: every node below the root belongs to exactly one folder, which also rules out
         // loops.
         for (qint64 child = first; child < first + count; ++child) {
