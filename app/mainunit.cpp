@@ -5,6 +5,7 @@
 #include "menuparameters.h"
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
+#include "linetraffic.h"
 #include "messagepump.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
@@ -199,6 +200,8 @@ void TMainForm::FormShow()
     mnuTabStyle[FToolPageStyle]->setChecked(true);
     mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
     FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    if (!FSettings.LineLogFile.isEmpty())
+        OpenLineLog();
 
     SelectLanguage(FSettings.EffectiveLanguage());
     FPanels[0]->setText(Text(3011));
@@ -319,6 +322,7 @@ void TMainForm::FormDestroy()
 
     FreeResourceLibrary(FLanguageLibrary);
     FLanguageLibrary = nullptr;
+    LineTraffic::WriteToFile(QString());
 }
 
 TMenuParamForm* TMainForm::MenuParamForm() const

@@ -117,6 +117,8 @@ public:
     void VarnoCutter1Error(int error);
     void ShowPendingLinkErrors();
     void ShowLinkError(int error);
+    // The line traffic log of the options (a support case), opened or closed.
+    void OpenLineLog();
     // Stop: ends the transfer in progress and closes a link a view left open.
     void tbbStopClick();
     // A termination signal: stops what runs, then closes as the user would and ends the program.
@@ -245,6 +247,7 @@ private:
     int FLanguageIndex = -1;
     QStringList FDroppedFiles;
     int FItemPanelWidth = 0; // the item panel's last shown width
+    static constexpr int MaxItemPanelWidth = 8192; // beyond any screen: a damaged setting
     QList<int> FPendingLinkErrors; // link errors waiting for their operation to end
     QString FFlashFile;
 

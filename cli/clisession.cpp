@@ -6,6 +6,7 @@
 #include "programsettings.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
+#include "terminaltext.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -18,29 +19,15 @@ namespace {
 
 const QString kPortSection = QStringLiteral("ComPort1");
 
-// Control characters from the cutter or from arguments never reach the terminal as they are.
-QString Escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 void Out(const QString& line)
 {
-    std::fputs((Escaped(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fputs((TerminalText(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
 }
 
 void Err(const QString& line)
 {
     std::fflush(stdout);
-    std::fputs((QStringLiteral("orvanta-cli: ") + Escaped(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((QStringLiteral("orvanta-cli: ") + TerminalText(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }
 

@@ -2,7 +2,10 @@
 
 #include "linkfailure.h"
 
+#include <QFile>
 #include <QTime>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcLineTraffic, "orvanta.line", QtWarningMsg)
 
@@ -15,6 +18,55 @@ QByteArray MaskServiceCode(const QByteArray& bytes, const QByteArray& service)
     QByteArray masked = bytes;
     masked.replace(service, QByteArray(4, '*'));
     return masked;
+}
+
+namespace {
+
+std::unique_ptr<QFile>& LogFile()
+{
+    static std::unique_ptr<QFile> file;
+    return file;
+}
+
+QtMessageHandler gPreviousHandler = nullptr;
+
+void FileHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const std::unique_ptr<QFile>& file = LogFile();
+    if (file && context.category && qstrcmp(context.category, lcLineTraffic().categoryName()) == 0) {
+        file->write(message.toUtf8() + '\n');
+        file->flush();
+        return;
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
+} // namespace
+
+bool WriteToFile(const QString& path, QString* error)
+{
+    std::unique_ptr<QFile>& file = LogFile();
+    if (path.isEmpty()) {
+        if (file) {
+            qInstallMessageHandler(gPreviousHandler);
+            gPreviousHandler = nullptr;
+            file.reset();
+            lcLineTraffic().setEnabled(QtDebugMsg, false);
+        }
+        return true;
+    }
+    auto next = std::make_unique<QFile>(path);
+    if (!next->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = next->errorString();
+        return false;
+    }
+    if (!file)
+        gPreviousHandler = qInstallMessageHandler(FileHandler);
+    file = std::move(next);
+    lcLineTraffic().setEnabled(QtDebugMsg, true);
+    return true;
 }
 
 void Log(char direction, const QByteArray& bytes, int baud, bool usb, const QByteArray& service)

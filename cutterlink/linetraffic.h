@@ -15,4 +15,8 @@ void Log(char direction, const QByteArray& bytes, int baud, bool usb, const QByt
 // The access code's bytes replaced by "****" wherever they occur.
 QByteArray MaskServiceCode(const QByteArray& bytes, const QByteArray& service);
 
+// Writes the line traffic to a file (appended), or stops writing it (empty path). Other
+// messages go where they went before. False, with the reason, when the file cannot be opened.
+bool WriteToFile(const QString& path, QString* error = nullptr);
+
 } // namespace LineTraffic

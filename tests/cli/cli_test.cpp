@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -385,6 +386,17 @@ TEST_F(Cli, AValueSpellingErrorIsNoRefusal)
     EXPECT_TRUE(menu.Out.contains("USER01NAME=NO_ERRORS\n")) << menu;
 }
 
+// --verbose: every command and reply on stderr, with the line speed.
+TEST_F(Cli, VerboseShowsTheLineTraffic)
+{
+    Start();
+    const TRun r = Run({"--verbose", "get", "VELOCITY"});
+    ASSERT_EQ(r.Status, 0) << r;
+    EXPECT_EQ(r.Out, "VELOCITY=400\n");
+    EXPECT_TRUE(r.Err.contains(QByteArray::number(sim.Speed()) + " bit/s > MENU VELOCITY. (14 bytes)")) << r;
+    EXPECT_TRUE(r.Err.contains(" < VELOCITY")) << r;
+}
+
 // --- send ---
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
@@ -394,6 +406,20 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     EXPECT_EQ(f.write(bytes), bytes.size());
     return path;
+}
+
+// A file that tells no size (a pseudo-file) is sent to its end; the count is what was sent.
+TEST_F(Cli, AFileWithoutASizeIsSentToItsEnd)
+{
+    Start();
+    const TRun r = Run({"send", "/proc/self/status"});
+    ASSERT_EQ(r.Status, 0) << r;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("status: 100% \\((\\d+) bytes\\)")).match(QString::fromLatin1(r.Err));
+    ASSERT_TRUE(m.hasMatch()) << r;
+    const qint64 sent = m.captured(1).toLongLong();
+    EXPECT_GT(sent, 100);
+    ASSERT_TRUE(sim.WaitForPlotBytes(sent, kDeadlineMs)) << Dump();
+    EXPECT_TRUE(sim.PlotData().startsWith("Name:")) << Dump();
 }
 
 TEST_F(Cli, SendPassesFilesByteForByteWithProgressUnlessQuiet)

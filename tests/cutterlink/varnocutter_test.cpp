@@ -2,12 +2,14 @@
 // write accounting and the faults a pseudo-terminal cannot produce.
 #include "comport.h"
 #include "faketransport.h"
+#include "linetraffic.h"
 #include "messagepump.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -437,4 +439,23 @@ TEST_F(Connection, TheLastProbeFindsTheCutterToo)
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(fake->Written.endsWith(CutterCommands::Opener() + "END.")) << "the probe's sequence is closed";
     EXPECT_EQ(fake->OpenedAt.first(), 115200);
+}
+
+// The line traffic goes to a file for a support case, with the access code masked.
+TEST_F(CommandLine, LineTrafficIsWrittenToTheLogFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.log"));
+    ASSERT_TRUE(LineTraffic::WriteToFile(path));
+    cutter.Open();
+    ASSERT_TRUE(cutter.SendPromptedData("QUERY."));
+    cutter.SendPromptedData(CutterCommands::NvramRead(cutter.ServiceCode(), false));
+    ASSERT_TRUE(LineTraffic::WriteToFile(QString()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_TRUE(log.contains("9600 bit/s > QUERY. (6 bytes)")) << log.constData();
+    EXPECT_TRUE(log.contains("9600 bit/s < CUTTER_60\\r\\n9987 V2.1\\r\\n>")) << log.constData();
+    EXPECT_TRUE(log.contains("NR****")) << log.constData();
+    EXPECT_FALSE(log.contains(cutter.ServiceCode())) << "the access code is never written out";
 }
