@@ -103,6 +103,7 @@ void TMainForm::ApplyCaptions()
 
     if (FMenuParamForm)
         FMenuParamForm->SetCaptions(FLanguageLibrary);
+    UpdateItemListEntries();
 }
 
 void TMainForm::SelectLanguage(int index)
@@ -110,6 +111,7 @@ void TMainForm::SelectLanguage(int index)
     if (!ApplyLanguage(index))
         return;
     mnuLanguage[index]->setChecked(true);
+    LanguageApplied(index);
 }
 
 void TMainForm::mnuLanguageClick(int index)
@@ -122,6 +124,8 @@ void TMainForm::mnuLanguageClick(int index)
         mnuLanguage[index]->setChecked(true);
         // The menu is there only while the link is closed: the idle text, in the new words.
         FPanels[0]->setText(Text(3011));
+        LanguageApplied(index);
+        RefreshView();
         return;
     }
     LanguageLoadFailed(index);

@@ -4,6 +4,7 @@
 #include "mainunit.h"
 
 #include "aboutform.h"
+#include "menuparameterlist.h"
 #include "menuparameters.h"
 #include "optionsdlg.h"
 #include "settingsstore.h"
@@ -94,6 +95,7 @@ void TMainForm::RestoreStoredProperties(const QString& key)
     statusBar()->setVisible(mnuStatusBar->isChecked());
     SetToolBarsFromChecks();
     SetShowHints(mnuShowHints->isChecked());
+    RestoreViewProperties();
 }
 
 void TMainForm::SaveStoredProperties()
@@ -125,6 +127,7 @@ void TMainForm::SaveStoredProperties()
     store.WriteInteger(Main, QStringLiteral("VarnoCutter1.Port"), int(VarnoCutter1->Port()));
     store.WriteInteger(Main, QStringLiteral("mruTxFiles.Maximum"), FRecentFilesMaximum);
     store.Flush();
+    SaveViewProperties();
 }
 
 void TMainForm::LoadToolbarLayout()
@@ -186,6 +189,7 @@ void TMainForm::alConfigOptionsExecute()
     EnableCalibrate();
     if (FCutterItems)
         FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    MenuParameterList()->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
 }
 
 void TMainForm::mnuAboutClick()

@@ -8,6 +8,7 @@
 #include "messagepump.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
+#include "qttranslation.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
@@ -106,6 +107,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     CreateToolBars();
     CreateStatusBar();
     CreateItemPanel();
+    CreateViews();
     // Hints are switched for the whole application, the floating editor included.
     qApp->installEventFilter(this);
 
@@ -119,6 +121,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
 
     FMenuParamForm = new TMenuParamForm(this);
     FMenuParamForm->GetShowHints = [this] { return mnuShowHints->isChecked(); };
+    ConnectParamForm();
 }
 
 TMainForm::~TMainForm()
@@ -149,6 +152,7 @@ void TMainForm::FormCreate()
     Enable(mnuLoadCalibration, !FSettings.LinkCalibration);
 
     FShiftAtStart = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    PrepareItemTree();
 
     ItemNodes.clear();
     for (QTreeWidgetItemIterator it(tvItems); *it; ++it)
@@ -197,6 +201,7 @@ void TMainForm::FormShow()
     mnuTabStyle[FToolPageStyle]->setChecked(true);
     mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
     FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    MenuParameterList()->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
 
     SelectLanguage(FSettings.EffectiveLanguage());
     FPanels[0]->setText(Text(3011));
