@@ -11,6 +11,7 @@
 #include "viewhost.h"
 #include "viewqueries.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QDoubleSpinBox>
@@ -248,6 +249,12 @@ bool TMenuSettingsView::ApplyMenuChanges(TViewHost& host, bool system, QString* 
     setEnabled(false);
     const bool applied = SendChanges(host, system, refused);
     setEnabled(enabled);
+    if (applied) {
+        // Nothing left to apply or cancel; the rows lose their changed look.
+        ValueChanged();
+        MenuParameterList1->RefreshRows();
+        lvwMenuItems->CurrentView()->viewport()->update();
+    }
     return applied;
 }
 
