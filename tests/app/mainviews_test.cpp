@@ -6,8 +6,9 @@
 #include "infoview.h"
 #include "listview.h"
 #include "mainunit.h"
-#include "menuparameterlist.h"
+#include "menuparameterlist.h" // before the floating editor's header, which needs it
 #include "menuparameters.h"
+#include "menuparamform.h"
 #include "menusettingsview.h"
 #include "messagepump.h"
 #include "settingsstore.h"
@@ -26,6 +27,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -328,4 +330,61 @@ TEST_F(MainViews, QtsOwnTextsAndTheListSpeakTheChosenLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
     EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), QString("Parameter"));
     EXPECT_EQ(users->headerData(0, Qt::Horizontal).toString(), QString("Configuration Name"));
+}
+
+TEST_F(MainViews, TheIconStylesEditInTheFloatingEditor)
+{
+    StartCutter();
+    auto form = Show();
+    ASSERT_EQ(Select(form.get(), 1), std::make_pair(1, true)) << sim.TranscriptText().toStdString();
+    TMenuParamForm* editor = form->MenuParamForm();
+    TMenuParameterList* list = form->MenuParameterList();
+    TMenuSettingsView* view = form->MenuSettingsView();
+    auto* details = Child<QWidget>(view, "ScrollBoxMenuSetting");
+    auto* spin = Child<QDoubleSpinBox>(view, "seNewValue");
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(list->SpinEdit(), spin);
+
+    Child<QAction>(form.get(), "mnuViewSmallIcons")->trigger();
+    EXPECT_EQ(form->MenuViewStyle(), 1);
+    EXPECT_EQ(view->ListView()->ViewStyle(), vsSmallIcon);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(list->SpinEdit(), editor->SpinEdit());
+    EXPECT_EQ(list->OptionsListBox(), editor->OptionsList());
+
+    // Properties (a double click) shows the editor for the selected row; its edits are applied
+    // from its own button.
+    TMenuParameters* items = list->Items();
+    TMenuParameter* pressure = items->Item(items->IndexOf("KNIFE_PRESSURE"));
+    ASSERT_TRUE(pressure);
+    list->SetSelected(pressure);
+    emit view->ListView()->rowDoubleClicked(view->ListView()->SelectedRow());
+    ASSERT_TRUE(editor->isVisible());
+    auto* editorApply = Child<QPushButton>(editor, "cmdApply");
+    EXPECT_FALSE(editorApply->isEnabled());
+    editor->SpinEdit()->setValue(155);
+    EXPECT_EQ(pressure->Value(), 155);
+    ASSERT_TRUE(editorApply->isEnabled());
+    editorApply->click();
+    EXPECT_FALSE(editorApply->isEnabled());
+    EXPECT_EQ(CutterValue("KNIFE_PRESSURE"), 155);
+
+    // Details: the editor beside the list again, the floating one gone.
+    Child<QAction>(form.get(), "mnuViewDetails")->trigger();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(list->SpinEdit(), spin);
+    EXPECT_EQ(list->OptionsListBox(), Child<QListWidget>(view, "lbMenuOptions"));
+
+    // Cancel reads the cutter again and drops an edit.
+    list->SetSelected(pressure);
+    spin->setValue(170);
+    auto* cancel = Child<QPushButton>(view, "cmdCancelMenu");
+    ASSERT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(Await(form.get(), [&] { cancel->click(); }), std::make_pair(1, true));
+    pressure = items->Item(items->IndexOf("KNIFE_PRESSURE"));
+    EXPECT_EQ(pressure->Value(), 155);
+    EXPECT_FALSE(items->Modified());
+    EXPECT_EQ(form->ReadActiveConfiguration(), 1);
+    EXPECT_TRUE(form->close());
 }

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 
 namespace {
@@ -172,6 +176,9 @@ TEST_F(ViewsOnSim, UsersOfACutterThatNamesThem)
     EXPECT_EQ(view.ActiveConfiguration(), 2);
     EXPECT_EQ(view.SelectedConfiguration(), 2) << "the active row is selected";
     EXPECT_TRUE(Executed("MENU USER08NAME"));
+    view.UpdatePopup();
+    EXPECT_EQ(view.Popup()->findChild<QAction*>("mnuUserRename")->text(), QString("Re&name \"SANDBLAST\"..."));
+
 
     // Renaming: cut to the item's 16 characters, commas shown as blanks, sent with "_".
     const int updates = DisplayUpdates();
@@ -179,8 +186,8 @@ TEST_F(ViewsOnSim, UsersOfACutterThatNamesThem)
     EXPECT_EQ(view.Caption(1), QString("Night  shift cre"));
     EXPECT_EQ(sim.Value("USER01NAME"), QByteArray("Night__shift_cre"));
     EXPECT_EQ(DisplayUpdates(), updates) << "configuration 1 is not the active one";
-    view.Rename(2, "Flock");
-    EXPECT_EQ(sim.Value("USER02NAME"), QByteArray("Flock"));
+    view.Rename(2, "Vinyl roll");
+    EXPECT_EQ(sim.Value("USER02NAME"), QByteArray("Vinyl_roll"));
     EXPECT_EQ(DisplayUpdates(), updates + 1) << "the cutter shows the active configuration's name";
     EXPECT_TRUE(LeftCommandMode());
 
@@ -193,6 +200,23 @@ TEST_F(ViewsOnSim, UsersOfACutterThatNamesThem)
     EXPECT_EQ(view.ActiveConfiguration(), 5);
     EXPECT_EQ(Find(&host.Items, "CONFIGUSER")->Value(), 5);
     EXPECT_FALSE(cutter.Connected());
+
+    // A header click sorts by its column and turns the direction for the next click.
+    const auto captions = [&view] {
+        QStringList list;
+        for (int row = 0; row < view.RowCount(); ++row)
+            list << view.Model()->index(row, 0).data().toString();
+        return list;
+    };
+    QStringList ascending = captions();
+    std::sort(ascending.begin(), ascending.end());
+    view.ColumnClick(0);
+    EXPECT_EQ(captions(), ascending);
+    view.ColumnClick(0);
+    EXPECT_EQ(captions().first(), QString("Vinyl roll"));
+    view.Sort(true);
+    EXPECT_EQ(captions(), ascending);
+    EXPECT_EQ(view.SelectedConfiguration(), 5) << "the selection follows its row";
 
     // No exchange while another one runs.
     host.Working_ = true;
