@@ -18,9 +18,11 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -217,6 +219,17 @@ TEST_F(ViewsOnSim, UsersOfACutterThatNamesThem)
     view.Sort(true);
     EXPECT_EQ(captions(), ascending);
     EXPECT_EQ(view.SelectedConfiguration(), 5) << "the selection follows its row";
+
+    // Renaming as the user does: the rename command opens the row's editor.
+    view.show();
+    view.StartRename();
+    auto* editor = view.findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << "an editor for the selected row";
+    editor->setText("Stencil, thin");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The exchange runs once the editor has closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.Caption(5) == "Stencil  thin"; }, kDeadlineMs));
+    EXPECT_EQ(sim.Value("USER05NAME"), QByteArray("Stencil__thin")) << Dump();
 
     // No exchange while another one runs.
     host.Working_ = true;
