@@ -311,6 +311,19 @@ TEST_F(MainViews, AppliedValuesReachTheCutterAndFilesCarryThemAcrossLanguages)
     EXPECT_EQ(Child<QLabel>(form.get(), "lblCutterSettings")->text(), form->Text(2113) + " : Shop");
     EXPECT_FALSE(items->Modified()) << "sent at once (Sync Cutter Menu)";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A calibration value that is no number is reported after the items were applied.
+    const QString bad = QDir(data.path()).filePath("Bad.mne");
+    QFile badFile(bad);
+    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+    badFile.write("VELOCITY=420\r\nXCalib=abc\r\nYCalib=7777\r\n");
+    badFile.close();
+    EXPECT_TRUE(form->LoadMenuSettingsFile(bad));
+    EXPECT_EQ(CutterValue("VELOCITY"), 420);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("Bad.mne"));
+    EXPECT_FALSE(form->LoadMenuSettingsFile(QDir(data.path()).filePath("missing.mne")));
+    EXPECT_EQ(errors.size(), 2);
     EXPECT_TRUE(form->close());
 }
 
