@@ -34,15 +34,15 @@ class TMenuParamForm;
 class TMenuParameterList;
 class TMenuParameters;
 class TMenuSettingsView;
-class TQtTranslation;
-class TUsersView;
-class TVarnoInfo;
 class TProgressBarLink;
+class TQtTranslation;
 class TResourceLibrary;
 class TSingleInstance;
 class TSplash;
 class TUserDialogs;
+class TUsersView;
 class TVarnoCutter;
+class TVarnoInfo;
 
 // The main window: owns the one cutter connection with its serial port, the branding and
 // language libraries, and the command line (its own and those handed over by later starts).

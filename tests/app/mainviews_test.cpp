@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -400,4 +401,19 @@ TEST_F(MainViews, TheIconStylesEditInTheFloatingEditor)
     EXPECT_FALSE(items->Modified());
     EXPECT_EQ(form->ReadActiveConfiguration(), 1);
     EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainViews, ListColumnsAndTheUsersStyleSurviveARestart)
+{
+    {
+        auto form = Show();
+        form->UsersView()->SetColumnsText("210,90");
+        form->UsersView()->SetViewStyle(vsList);
+        form->MenuSettingsView()->ListView()->ReportView()->setColumnWidth(1, 133);
+        EXPECT_TRUE(form->close());
+    }
+    auto form = Show();
+    EXPECT_EQ(form->UsersView()->ColumnsText(), QString("210,90"));
+    EXPECT_EQ(form->UsersView()->ViewStyle(), vsList);
+    EXPECT_EQ(form->MenuSettingsView()->ListView()->ReportView()->columnWidth(1), 133);
 }
