@@ -264,8 +264,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 bool TMainForm::FormCloseQuery()
 {
-    // Never while the cutter link is open; the request is ignored without a word.
-    return !VarnoCutter1->GetConnected();
+    // Never while the cutter link is open or a view's exchange is under way (it may be between
+    // two openings); the request is ignored without a word.
+    return !VarnoCutter1->GetConnected() && !FWorking;
 }
 
 void TMainForm::FormClose()
