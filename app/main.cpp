@@ -2,6 +2,7 @@
 #include "messagepump.h"
 #include "singleinstance.h"
 #include "splashsource.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +21,10 @@ void ShowFatal(const QString& text)
 int Run(QApplication& app)
 {
     const QStringList params = app.arguments().mid(1);
+    // From the start: a session that ends before the window is up must not lose it either.
+    TTerminationSignals termination;
+    bool terminated = false;
+    termination.OnSignal = [&terminated](int) { terminated = true; };
 
     // A later start hands its command line to the running instance and ends.
     TSingleInstance instance(QStringLiteral("Orvanta"));
@@ -42,6 +47,10 @@ int Run(QApplication& app)
     form.SetSplash(splash); // freed when the window is first activated
     form.show();
     form.activateWindow();
+    // The end of a session is a close, with everything a close stores.
+    termination.OnSignal = [&form](int) { form.CloseOnSignal(); };
+    if (terminated)
+        QTimer::singleShot(0, &form, [&form] { form.CloseOnSignal(); });
 
     // For start-up checks: quit on its own after the given milliseconds.
     const int quitAfter = qEnvironmentVariableIntValue("ORVANTA_QUIT_AFTER_MS");

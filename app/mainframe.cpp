@@ -552,6 +552,7 @@ void TMainForm::mnuItemListClick()
 {
     // Hiding the panel takes the splitter handle with it; showing it puts the handle back at
     // the panel's right edge.
+    RememberItemPanelWidth();
     pnlItems->setVisible(mnuItemList->isChecked());
     if (pnlItems->isVisible())
         tvItems->setFocus();
@@ -559,8 +560,16 @@ void TMainForm::mnuItemListClick()
 
 void TMainForm::cmdCloseItemsClick()
 {
+    RememberItemPanelWidth();
     pnlItems->hide();
     mnuItemList->setChecked(false);
+}
+
+void TMainForm::RememberItemPanelWidth()
+{
+    // A hidden panel has no width of its own: the last shown one is what is stored.
+    if (!pnlItems->isHidden() && pnlItems->width() > 0)
+        FItemPanelWidth = pnlItems->width();
 }
 
 void TMainForm::mnuShowHintsClick()

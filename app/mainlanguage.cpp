@@ -28,12 +28,14 @@ bool TMainForm::ApplyLanguage(int index)
         return false;
     TResourceLibrary* library = LoadResourceLibrary(name);
     if (!library) {
-        // Name the file that is missing, where the data folder says it should be.
+        // Name the file and the folders it was looked for in.
         const QString bundle = QFileInfo(name).completeBaseName() + QStringLiteral(".rcc");
-        QString path = FSettings.Path;
-        if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
-            path += QLatin1Char('/');
-        ShowMessage(QMessageBox::Information, qt_error_string(ENOENT) + QLatin1Char('\n') + path + bundle, QMessageBox::Ok);
+        const QString located = TResourceLibrary::Locate(name);
+        const QString what = located.isEmpty()
+            ? qt_error_string(ENOENT) + QLatin1Char('\n') + bundle + QStringLiteral(" (looked for in ")
+                + TResourceLibrary::SearchPath().join(QStringLiteral(", ")) + QLatin1Char(')')
+            : QStringLiteral("The language library cannot be read:\n") + located;
+        ShowMessage(QMessageBox::Information, what, QMessageBox::Ok);
         return false;
     }
     TResourceLibrary* previous = FLanguageLibrary;
@@ -108,8 +110,11 @@ void TMainForm::ApplyCaptions()
 
 void TMainForm::SelectLanguage(int index)
 {
-    if (!ApplyLanguage(index))
+    if (!ApplyLanguage(index)) {
+        if (index >= 0 && index < int(std::size(mnuLanguage)) && mnuLanguage[index])
+            LanguageLoadFailed(index);
         return;
+    }
     mnuLanguage[index]->setChecked(true);
     LanguageApplied(index);
 }

@@ -83,7 +83,6 @@ void TMainForm::LinkOpened()
 {
     FAbortRequested = false;
     ProgressBar1->setVisible(true);
-    MessagePump::ProcessMessages();
 
     // Nothing may start another exchange while the link is open.
     for (QObject* o : std::initializer_list<QObject*>{tbbPortSetup, tbbTransmit, tbbRecut, cbItemList, mnuPort,
@@ -98,14 +97,12 @@ void TMainForm::LinkOpened()
 
     FPanels[0]->setText(Text(3010));
     ShowLinkDescription();
-    MessagePump::ProcessMessages();
 }
 
 void TMainForm::LinkClosed()
 {
     IdleTimer->stop();
     ProgressBar1->setVisible(false);
-    MessagePump::ProcessMessages();
 
     for (QObject* o : std::initializer_list<QObject*>{tbbPortSetup, tbbTransmit, tbbRecut, cbItemList})
         Enable(o, true);
@@ -137,6 +134,11 @@ void TMainForm::LinkClosed()
 
 void TMainForm::IdleTimerTimer()
 {
+    // An exchange in progress keeps the link; the timer looks again later.
+    if (VarnoCutter1->State() != lsIdle) {
+        IdleTimer->start();
+        return;
+    }
     IdleTimer->stop();
     if (VarnoCutter1->Port() == prtUSB && VarnoCutter1->USB()) {
         IdleTimer->setInterval(1500);
@@ -158,7 +160,7 @@ void TMainForm::tbbStopClick()
     // closed before the connection is told to abort: an aborted connection refuses to write,
     // and without "END." the cutter would stay in command mode and take the next cut file
     // for commands.
-    if (IdleTimer->isActive()) {
+    if (IdleTimer->isActive() && VarnoCutter1->State() == lsIdle) {
         IdleTimerTimer();
         return;
     }
@@ -166,6 +168,26 @@ void TMainForm::tbbStopClick()
 }
 
 void TMainForm::VarnoCutter1Error(int error)
+{
+    // The box waits in an event loop of its own: it is shown once the failing operation has
+    // ended, never inside it.
+    FPendingLinkErrors << error;
+    if (FPendingLinkErrors.size() == 1)
+        QTimer::singleShot(0, this, [this] { ShowPendingLinkErrors(); });
+}
+
+void TMainForm::ShowPendingLinkErrors()
+{
+    if (VarnoCutter1->State() != lsIdle) {
+        QTimer::singleShot(50, this, [this] { ShowPendingLinkErrors(); });
+        return;
+    }
+    const QList<int> errors = std::exchange(FPendingLinkErrors, {});
+    for (const int error : errors)
+        ShowLinkError(error);
+}
+
+void TMainForm::ShowLinkError(int error)
 {
     int number = 0;
     switch (error) {
@@ -175,10 +197,13 @@ void TMainForm::VarnoCutter1Error(int error)
     case TVarnoCutter::errUSBOpen: number = 3014; break;
     default: break;
     }
+    // The link's own account of what failed goes with the message.
+    const TLinkFailure& failure = VarnoCutter1->LastFailure();
+    const QString cause = failure.Failed() ? QStringLiteral("\n\n") + failure.Text() : QString();
     if (number)
-        ShowMessage(QMessageBox::Critical, Text(number), QMessageBox::Ok);
-    else
-        ShowMessage(QMessageBox::Critical, QStringLiteral("Unspecified error : %1").arg(error), QMessageBox::Abort);
+        ShowMessage(QMessageBox::Critical, Text(number) + cause, QMessageBox::Ok);
+    else if (error != TVarnoCutter::errBusy)
+        ShowMessage(QMessageBox::Critical, QStringLiteral("Unspecified error : %1").arg(error) + cause, QMessageBox::Abort);
 }
 
 void TMainForm::tbbPortSetupClick()

@@ -3,6 +3,8 @@
 // and About commands.
 #include "mainunit.h"
 
+#include "linetraffic.h"
+
 #include "aboutform.h"
 #include "menuparameterlist.h"
 #include "menuparameters.h"
@@ -70,7 +72,8 @@ void TMainForm::RestoreStoredProperties(const QString& key)
     };
     pnlItems->setVisible(store.ReadBool(Main, QStringLiteral("pnlItems.Visible"), !pnlItems->isHidden()));
     const int width = store.ReadInteger(Main, QStringLiteral("pnlItems.Width"), Splitter1->sizes().value(0));
-    if (width > 0) {
+    if (width > 0 && width <= MaxItemPanelWidth) {
+        FItemPanelWidth = width;
         const QList<int> sizes = Splitter1->sizes();
         Splitter1->setSizes({width, qMax(1, sizes.value(1))});
     }
@@ -106,7 +109,9 @@ void TMainForm::SaveStoredProperties()
     if (FShown)
         store.WriteBinary(Main, QStringLiteral("Placement"), saveGeometry());
     store.WriteBool(Main, QStringLiteral("pnlItems.Visible"), !pnlItems->isHidden());
-    store.WriteInteger(Main, QStringLiteral("pnlItems.Width"), pnlItems->isHidden() ? Splitter1->sizes().value(0) : pnlItems->width());
+    RememberItemPanelWidth();
+    if (FItemPanelWidth > 0)
+        store.WriteInteger(Main, QStringLiteral("pnlItems.Width"), FItemPanelWidth);
     const auto check = [&](QAction* action, const char* name) {
         store.WriteBool(Main, QLatin1String(name), action->isChecked());
     };
@@ -156,6 +161,13 @@ void TMainForm::PrepareQueueFolder()
     RemoveCutLog(FQueueFolder);
 }
 
+void TMainForm::OpenLineLog()
+{
+    QString error;
+    if (!LineTraffic::WriteToFile(FSettings.LineLogFile, &error))
+        ShowMessage(QMessageBox::Warning, FSettings.LineLogFile + QStringLiteral("\n") + error, QMessageBox::Ok);
+}
+
 void TMainForm::alConfigOptionsExecute()
 {
     TOptionsDlg dialog(FLanguageLibrary, this);
@@ -180,6 +192,7 @@ void TMainForm::alConfigOptionsExecute()
         FQueueFilter = FSettings.QueueFilter();
         RemoveCutLog(FQueueFolder);
 
+        OpenLineLog();
         RebuildStatusPanels();
         if (FSettings.ShowTime)
             StatusBarTimer->start();

@@ -5,6 +5,7 @@
 #include "menuparameters.h"
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
+#include "linetraffic.h"
 #include "messagepump.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -202,6 +205,8 @@ void TMainForm::FormShow()
     mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
     FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
     MenuParameterList()->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    if (!FSettings.LineLogFile.isEmpty())
+        OpenLineLog();
 
     SelectLanguage(FSettings.EffectiveLanguage());
     FPanels[0]->setText(Text(3011));
@@ -241,7 +246,6 @@ void TMainForm::FirstActivation()
 
 void TMainForm::FormActivate()
 {
-    MessagePump::PumpUntil([this] { return isVisible(); }, 5000);
     if (FSplash) {
         // Freed from the event loop: the activation that brought us here may still be
         // telling the splash window about it.
@@ -260,6 +264,28 @@ void TMainForm::closeEvent(QCloseEvent* e)
     FormClose();
     SaveStoredProperties();
     e->accept();
+}
+
+void TMainForm::CloseOnSignal(int attempt)
+{
+    // An exchange in progress is stopped and unwinds first; a link a view left open is closed.
+    constexpr int Attempts = 50;
+    if (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected()) {
+        if (VarnoCutter1->State() == lsIdle)
+            IdleTimerTimer();
+        else
+            VarnoCutter1->Abort();
+        if (attempt < Attempts && (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected())) {
+            QTimer::singleShot(100, this, [this, attempt] { CloseOnSignal(attempt + 1); });
+            return;
+        }
+    }
+    if (!close()) {
+        // Still held after the wait: store what a close stores and end all the same.
+        FormClose();
+        SaveStoredProperties();
+    }
+    QApplication::quit();
 }
 
 bool TMainForm::FormCloseQuery()
@@ -302,6 +328,7 @@ void TMainForm::FormDestroy()
 
     FreeResourceLibrary(FLanguageLibrary);
     FLanguageLibrary = nullptr;
+    LineTraffic::WriteToFile(QString());
 }
 
 TMenuParamForm* TMainForm::MenuParamForm() const
@@ -350,7 +377,15 @@ void TMainForm::StorePortSettings()
 
 QString TMainForm::Text(int number) const
 {
-    return LoadText(FLanguageLibrary, number);
+    const QString text = LoadText(FLanguageLibrary, number);
+    if (!text.isEmpty())
+        return text;
+    // Without a usable language library the built-in English texts stand in.
+    static const QHash<int, QString> builtIn = [] {
+        QFile file(QStringLiteral(":/orvanta/strings.txt"));
+        return file.open(QIODevice::ReadOnly) ? TResourceLibrary::ParseStringTable(file.readAll()) : QHash<int, QString>();
+    }();
+    return builtIn.value(number).left(255);
 }
 
 void TMainForm::HandOffArrived()

@@ -123,8 +123,14 @@ public:
 
     // The connection's error event: a message by error number.
     void VarnoCutter1Error(int error);
+    void ShowPendingLinkErrors();
+    void ShowLinkError(int error);
+    // The line traffic log of the options (a support case), opened or closed.
+    void OpenLineLog();
     // Stop: ends the transfer in progress and closes a link a view left open.
     void tbbStopClick();
+    // A termination signal: stops what runs, then closes as the user would and ends the program.
+    void CloseOnSignal(int attempt = 0);
 
     // The item tree's nodes in absolute order; views select through it.
     QList<QTreeWidgetItem*> ItemNodes;
@@ -215,6 +221,7 @@ private:
     void mnuStatusBarClick();
     void mnuItemListClick();
     void cmdCloseItemsClick();
+    void RememberItemPanelWidth();
     void mnuShowHintsClick();
     void alViewStandardExecute();
     void alViewCommunicationExecute();
@@ -313,6 +320,9 @@ private:
     TResourceLibrary* FLanguageLibrary = nullptr;
     int FLanguageIndex = -1;
     QStringList FDroppedFiles;
+    int FItemPanelWidth = 0; // the item panel's last shown width
+    static constexpr int MaxItemPanelWidth = 8192; // beyond any screen: a damaged setting
+    QList<int> FPendingLinkErrors; // link errors waiting for their operation to end
     QString FFlashFile;
 
     TComPort* ComPort1 = nullptr;

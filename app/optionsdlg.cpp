@@ -161,6 +161,25 @@ void TOptionsDlg::BuildCommonPage(QWidget* page)
     recentRow->addWidget(lblRecentEntries);
     recentRow->addStretch(1);
     v->addLayout(recentRow);
+
+    auto* logLabel = new QLabel(page);
+    logLabel->setObjectName(QStringLiteral("lblLineLog"));
+    FTexts.push_back({logLabel, 4180});
+    edLineLog = new QLineEdit(page);
+    edLineLog->setObjectName(QStringLiteral("edLineLog"));
+    edLineLog->setClearButtonEnabled(true);
+    QAction* browse = edLineLog->addAction(page->style()->standardIcon(QStyle::SP_DialogSaveButton), QLineEdit::TrailingPosition);
+    connect(browse, &QAction::triggered, edLineLog, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, QString(), edLineLog->text(), QStringLiteral("*.log"),
+            nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!file.isEmpty())
+            edLineLog->setText(QDir::toNativeSeparators(file));
+    });
+    logLabel->setBuddy(edLineLog);
+    auto* logRow = new QHBoxLayout;
+    logRow->addWidget(logLabel);
+    logRow->addWidget(edLineLog, 1);
+    v->addLayout(logRow);
     v->addStretch(1);
 
     connect(cbRetainLastAction, &QCheckBox::toggled, this, &TOptionsDlg::cbRetainLastActionToggled);
@@ -339,6 +358,7 @@ void TOptionsDlg::Fill(const TProgramSettings& settings, TOptionsState& state)
     cbShowNUM->setChecked(settings.ShowNum);
     cbShowCAPS->setChecked(settings.ShowCaps);
     cbShowTime->setChecked(settings.ShowTime);
+    edLineLog->setText(settings.LineLogFile);
 }
 
 void TOptionsDlg::Apply(TProgramSettings& settings, TOptionsState& state) const
@@ -362,6 +382,7 @@ void TOptionsDlg::Apply(TProgramSettings& settings, TOptionsState& state) const
     settings.ShowNum = cbShowNUM->isChecked();
     settings.ShowCaps = cbShowCAPS->isChecked();
     settings.ShowTime = cbShowTime->isChecked();
+    settings.LineLogFile = edLineLog->text().trimmed();
 }
 
 void TOptionsDlg::cbRetainLastActionToggled(bool checked)

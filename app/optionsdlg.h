@@ -109,6 +109,7 @@ private:
     QCheckBox* cbDeleteQueue = nullptr;
     QCheckBox* cbFilterExtension = nullptr;
     QLineEdit* edExtension = nullptr;
+    QLineEdit* edLineLog = nullptr; // the line traffic log file for a support case
 
     QCheckBox* cbShowNUM = nullptr;
     QCheckBox* cbShowCAPS = nullptr;

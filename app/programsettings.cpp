@@ -12,6 +12,14 @@ namespace {
 
 const QString Main = QStringLiteral("Main");
 
+// A number that indexes something: outside its range (a damaged or hand-edited store) the
+// default holds.
+int ReadIndex(const TSettingsStore& store, const char* name, int def, int low, int high)
+{
+    const int v = store.ReadInteger(Main, QLatin1String(name), def);
+    return v >= low && v <= high ? v : def;
+}
+
 bool EndsWithSeparator(const QString& path)
 {
     return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
@@ -22,11 +30,12 @@ bool EndsWithSeparator(const QString& path)
 void TProgramSettings::LoadOptions(const TSettingsStore& store)
 {
     const TProgramSettings d;
-    MenuView = store.ReadInteger(Main, "Menu View", d.MenuView);
+    MenuView = ReadIndex(store, "Menu View", d.MenuView, 0, 3);
     RetainLastAction = store.ReadBool(Main, "Retain Last Action", d.RetainLastAction);
-    LastAction = store.ReadInteger(Main, "Last Action", d.LastAction);
+    LastAction = ReadIndex(store, "Last Action", d.LastAction, 0, LastNodeIndex);
     GotoAction = store.ReadBool(Main, "Goto Action", d.GotoAction);
-    WhatAction = store.ReadInteger(Main, "What Action", d.WhatAction);
+    // The action list leaves out the root: entry n is node n + 1.
+    WhatAction = ReadIndex(store, "What Action", d.WhatAction, 0, LastNodeIndex - 1);
     SyncCutterMenu = store.ReadBool(Main, "Sync Cutter Menu", d.SyncCutterMenu);
     SyncDiskWithCutter = store.ReadBool(Main, "Sync Disk with Cutter", d.SyncDiskWithCutter);
     LinkCalibration = store.ReadBool(Main, "Link Calibration", d.LinkCalibration);
@@ -39,8 +48,9 @@ void TProgramSettings::LoadOptions(const TSettingsStore& store)
     ShowCaps = store.ReadBool(Main, "Show Caps", d.ShowCaps);
     BarcodeRootDrive = store.ReadString(Main, "Barcode Root Drive", d.BarcodeRootDrive);
     BarcodeRootFolder = store.ReadString(Main, "Barcode Root Folder", d.BarcodeRootFolder);
-    BarcodeFileExtension = store.ReadInteger(Main, "Barcode File Extension", d.BarcodeFileExtension);
-    Language = store.ReadInteger(Main, "Language", d.Language);
+    BarcodeFileExtension = ReadIndex(store, "Barcode File Extension", d.BarcodeFileExtension, 0, BarcodeExtensionCount - 1);
+    Language = ReadIndex(store, "Language", d.Language, -1, LanguageCount - 1);
+    LineLogFile = store.ReadString(Main, "Line Log File", d.LineLogFile);
 }
 
 void TProgramSettings::LoadFolders(const TSettingsStore& store)
@@ -76,6 +86,7 @@ void TProgramSettings::SaveOptions(TSettingsStore& store) const
     store.WriteString(Main, "Barcode Root Drive", BarcodeRootDrive);
     store.WriteString(Main, "Barcode Root Folder", BarcodeRootFolder);
     store.WriteInteger(Main, "Barcode File Extension", BarcodeFileExtension);
+    store.WriteString(Main, "Line Log File", LineLogFile);
 }
 
 void TProgramSettings::SaveMenuPath(TSettingsStore& store) const

@@ -12,6 +12,10 @@ class TSettingsStore;
 class TProgramSettings {
 public:
     static constexpr int LanguageCount = 7;
+    // The item tree's last node (the service view's node counts); actions index the tree.
+    static constexpr int LastNodeIndex = 7;
+    // Extensions the barcode server's filter offers.
+    static constexpr int BarcodeExtensionCount = 8;
 
     int MenuView = 3;  // 0 large icons, 1 small icons, 2 list, 3 details
     bool RetainLastAction = false;
@@ -32,6 +36,7 @@ public:
     QString BarcodeRootFolder = DefaultBarcodeRoot();
     int BarcodeFileExtension = 0;
     int Language = -1;  // -1: derive from the system language
+    QString LineLogFile; // where the line traffic is written for a support case; empty: nowhere
     QString MenuPath = DataFolder();
     QString Path = DataFolder();
 

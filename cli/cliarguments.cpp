@@ -34,16 +34,29 @@ bool TCliArguments::Fail(const QString& error)
     return false;
 }
 
+// Whole-text patterns: "$" alone would also accept a final line feed.
 bool TCliArguments::IsItemName(const QString& text)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_/-]+$"));
-    return name.match(text).hasMatch();
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_/-]+")));
+    return name.match(text).hasMatch() && CutterCommands::Menu(text.toLatin1()).size() <= CutterCommands::MaxCommandLength;
 }
 
 bool TCliArguments::IsItemValue(const QString& text)
 {
-    static const QRegularExpression value(QStringLiteral("^([+-]?[0-9]+|[A-Za-z0-9_]+)$"));
+    static const QRegularExpression value(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+|[A-Za-z0-9_]+")));
     return value.match(text).hasMatch();
+}
+
+bool TCliArguments::IsSetting(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || !IsItemName(line.left(eq)) || !IsItemValue(line.mid(eq + 1)))
+        return false;
+    // The cutter drops a longer command and reads on: its tail would run as a command.
+    const QByteArray command = CutterCommands::Set(line.left(eq).toLatin1(), line.mid(eq + 1).toLatin1(),
+        CutterCommands::TSpacing::Tight);
+    return command.size() <= CutterCommands::MaxCommandLength;
 }
 
 bool TCliArguments::Parse(const QStringList& args)
@@ -93,6 +106,9 @@ bool TCliArguments::Parse(const QStringList& args)
             if (v.trimmed().isEmpty())
                 return Fail(QStringLiteral("--port needs a device path"));
             Port = v.trimmed();
+            // A relative path names a file from here first (the serial layer would look in /dev).
+            if (QFileInfo(Port).isRelative() && QFileInfo::exists(Port))
+                Port = QFileInfo(Port).absoluteFilePath();
         } else if (name == QLatin1String("--baud")) {
             if (!value(&v))
                 return false;
@@ -106,6 +122,9 @@ bool TCliArguments::Parse(const QStringList& args)
                 return false;
         } else if (name == QLatin1String("--quiet")) {
             if (!flag(&Quiet))
+                return false;
+        } else if (name == QLatin1String("--verbose")) {
+            if (!flag(&Verbose))
                 return false;
         } else if (name == QLatin1String("--service-code")) {
             if (!value(&v))
@@ -162,7 +181,9 @@ bool TCliArguments::ParseCommand(const QStringList& words)
             return Fail(QStringLiteral("get needs at least one item name"));
         for (const QString& name : rest) {
             if (!IsItemName(name))
-                return Fail(QStringLiteral("\"%1\" is no item name").arg(name));
+                return Fail(QStringLiteral("\"%1\" is no item name (letters, digits, _ / -; at most %2 characters)")
+                                .arg(name)
+                                .arg(CutterCommands::MaxCommandLength - CutterCommands::Menu("").size()));
         }
         Items = rest;
         return true;
@@ -172,9 +193,11 @@ bool TCliArguments::ParseCommand(const QStringList& words)
         if (rest.isEmpty())
             return Fail(QStringLiteral("set needs at least one NAME=VALUE"));
         for (const QString& line : rest) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq < 0 || !IsItemName(line.left(eq)) || !IsItemValue(line.mid(eq + 1)))
-                return Fail(QStringLiteral("\"%1\" is no NAME=VALUE (VALUE a number or an option word)").arg(line));
+            if (!IsSetting(line))
+                return Fail(QStringLiteral("\"%1\" is no NAME=VALUE (VALUE a number or an option word; the "
+                                           "whole SET command at most %2 bytes)")
+                                .arg(line)
+                                .arg(CutterCommands::MaxCommandLength));
         }
         Items = rest;
         return true;
@@ -253,6 +276,7 @@ QString TCliArguments::HelpText()
         "  --usb                use the USB transport instead of the serial port (not available yet)\n"
         "  --service-code HEX   the 4-byte service access code as 8 hex digits (default: the setting)\n"
         "  --quiet              no progress on stderr\n"
+        "  --verbose            every command and reply on stderr, with time and line speed\n"
         "  -h, --help           this text\n"
         "\n"
         "Commands:\n"

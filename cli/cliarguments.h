@@ -36,6 +36,7 @@ public:
     bool Usb = false;
     QByteArray ServiceCode; // the 4 bytes; empty: the stored one
     bool Quiet = false;
+    bool Verbose = false; // line traffic on stderr
 
     TCommand Command = cmdNone;
     QString CommandName; // as typed, for messages
@@ -53,6 +54,8 @@ public:
     // Item keys as the cutter names them, and values that are a number or an option word.
     static bool IsItemName(const QString& text);
     static bool IsItemValue(const QString& text);
+    // NAME=VALUE whose SET command the cutter takes whole.
+    static bool IsSetting(const QString& line);
 
 private:
     bool Fail(const QString& error);

@@ -6,8 +6,10 @@
 #include "programsettings.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
+#include "terminaltext.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QVector>
 
 #include <cstdio>
@@ -19,13 +21,13 @@ const QString kPortSection = QStringLiteral("ComPort1");
 
 void Out(const QString& line)
 {
-    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fputs((TerminalText(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
 }
 
 void Err(const QString& line)
 {
     std::fflush(stdout);
-    std::fputs((QStringLiteral("orvanta-cli: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((QStringLiteral("orvanta-cli: ") + TerminalText(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -84,6 +86,8 @@ int TCliSession::Run()
 
 bool TCliSession::Configure()
 {
+    if (FArgs.Verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("orvanta.line.debug=true"));
     // The settings key is the one Orvanta itself uses (the branding library may name another).
     std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
     const TSettingsStore store(TProgramSettings::SettingsKey(branding.get()));
@@ -97,7 +101,6 @@ bool TCliSession::Configure()
     FCutter.SetPort(prtSerial);
     FCutter.SetAutoDetectBaudrate(FArgs.AutoBaud);
     FCutter.SetServiceCode(FArgs.ServiceCode.isEmpty() ? CutterCommands::LoadServiceCode(store) : FArgs.ServiceCode);
-    FCutter.OnError = [this](int error) { FErrors << error; };
     // The port component has a designed default device; a script must not reach it by accident.
     const bool stored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
     if (FArgs.Port.isEmpty() && !stored) {
@@ -109,21 +112,11 @@ bool TCliSession::Configure()
 
 bool TCliSession::OpenLink(TLanguage language)
 {
-    FErrors.clear();
     FCutter.SetLanguage(language);
     FCutter.Open();
     if (FCutter.Connected())
         return true;
-    QString why;
-    if (FErrors.contains(TVarnoCutter::errNoCTS))
-        why = QStringLiteral("clear-to-send is off (is the cutter on and connected?)");
-    else if (FErrors.contains(TVarnoCutter::errNoBaudrate))
-        why = QStringLiteral("no answer to the probe at any speed from 2400 to 57600 bit/s");
-    else if (!FPort.LastError().isEmpty())
-        why = QStringLiteral("cannot open the serial port (%1)").arg(FPort.LastError());
-    else
-        why = QStringLiteral("cannot open the serial port");
-    Fail(stNoLink, why);
+    Fail(stNoLink, Reason());
     return false;
 }
 
@@ -159,14 +152,12 @@ int TCliSession::Execute()
 
 QString TCliSession::Reason() const
 {
-    if (FErrors.contains(TVarnoCutter::errPortOpen))
-        return QStringLiteral("the serial port could not be opened again (%1)").arg(FPort.LastError());
+    // The link tells what failed and why; only an operation that recorded nothing falls back.
+    if (FCutter.LastFailure().Failed())
+        return FCutter.LastFailure().Text();
     if (!FPort.LastError().isEmpty())
         return QStringLiteral("the line failed (%1)").arg(FPort.LastError());
-    if (FErrors.contains(TVarnoCutter::errWrite))
-        return QStringLiteral("not every byte could be written");
-    return QStringLiteral("no usable reply from the cutter within the time-out of %1 s")
-        .arg(FCutter.TimeOutInterval() / 1000.0);
+    return QStringLiteral("the operation failed without a reply to tell why");
 }
 
 int TCliSession::Fail(int status, const QString& what)
@@ -193,6 +184,12 @@ int TCliSession::Identify()
     // The factors are signed 16-bit numbers, whether they came from an item or a memory word.
     Out(QStringLiteral("x_calibration=%1").arg(qint16(c.XCalibration)));
     Out(QStringLiteral("y_calibration=%1").arg(qint16(c.YCalibration)));
+    if (c.ServiceCodeRefused)
+        Err(FPort.Port()
+            + QStringLiteral(": identify: %1; the memory-image values are unavailable. Give the cutter's code "
+                             "with --service-code, or store it in Orvanta's settings (section Service, value "
+                             "Access Code).")
+                  .arg(FCutter.LastFailure().Text()));
     return stOk;
 }
 
@@ -247,7 +244,8 @@ int TCliSession::Set()
     if (FCutter.ApplySettings(FArgs.Items, &refused))
         return stOk;
     if (!refused.isEmpty())
-        return Fail(stFailed, QStringLiteral("set: the cutter refused %1; nothing was changed").arg(refused));
+        return Fail(stFailed, QStringLiteral("set: the cutter refused %1; nothing was changed (%2)")
+                                  .arg(refused, Reason()));
     return Fail(stFailed, QStringLiteral("set: ") + Reason());
 }
 
@@ -259,24 +257,18 @@ int TCliSession::Send()
     FCutter.SetProgressBar(&FProgress);
     FCutter.SetShowProgress(!FArgs.Quiet);
     for (const QString& file : FArgs.Items) {
-        const QFileInfo info(file);
-        const qint64 size = info.size();
-        FProgress.SetName(info.fileName());
-        FErrors.clear();
+        FProgress.SetName(QFileInfo(file).fileName());
         const qint64 written = FCutter.WriteFile(file);
-        if (written != size) {
+        if (written < 0 || FCutter.LastFailure().Failed()) {
             if (!FArgs.Quiet)
                 FProgress.Finish(QStringLiteral("stopped"));
-            if (FErrors.contains(TVarnoCutter::errFileOpen))
-                return Fail(stFailed, QStringLiteral("send: cannot open the file %1").arg(file));
-            return Fail(stFailed, QStringLiteral("send %1: %2 of %3 bytes sent: %4")
+            return Fail(stFailed, QStringLiteral("send %1: %2 bytes sent: %3")
                                       .arg(file)
                                       .arg(qMax<qint64>(0, written))
-                                      .arg(size)
                                       .arg(Reason()));
         }
         if (!FArgs.Quiet)
-            FProgress.Finish(QStringLiteral("100% (%1 bytes)").arg(size));
+            FProgress.Finish(QStringLiteral("100% (%1 bytes)").arg(written));
     }
     return stOk;
 }

@@ -49,5 +49,4 @@ private:
     TComPort FPort;
     TVarnoCutter FCutter;
     TStderrProgress FProgress;
-    QList<int> FErrors;
 };

@@ -1,5 +1,6 @@
 // orvanta-cli: the cutter from the command line, on the same link as Orvanta, without a window.
 #include "cliarguments.h"
+#include "terminaltext.h"
 #include "clisession.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
 
     TCliArguments args;
     if (!args.Parse(QCoreApplication::arguments().mid(1))) {
-        std::fputs(QStringLiteral("orvanta-cli: %1 (see orvanta-cli --help)\n").arg(args.Error()).toLocal8Bit().constData(),
+        std::fputs(QStringLiteral("orvanta-cli: %1 (see orvanta-cli --help)\n").arg(TerminalText(args.Error())).toLocal8Bit().constData(),
             stderr);
         return TCliSession::stUsage;
     }

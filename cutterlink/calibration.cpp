@@ -38,6 +38,9 @@ bool FactorFromReply(const QByteArray& reply, qint16* factor)
 
 bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
 {
+    TOperation op(this, lsWaiting, "calibration read");
+    if (!op)
+        return false;
     SetLanguage(lngEncapsulated);
     if (!Connected())
         Open();
@@ -101,6 +104,9 @@ bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
 
 bool TVarnoCutter::WriteCalibration(qint16 x, qint16 y, bool* cancelled)
 {
+    TOperation op(this, lsWaiting, "calibration write");
+    if (!op)
+        return false;
     if (cancelled)
         *cancelled = false;
     SetLanguage(lngEncapsulated);
@@ -160,6 +166,9 @@ bool TVarnoCutter::WriteCalibration(qint16 x, qint16 y, bool* cancelled)
 
 bool TVarnoCutter::ReadNvramImage(quint16* words, int* count)
 {
+    TOperation op(this, lsWaiting, "memory image read");
+    if (!op)
+        return false;
     Progress(FProgressBar, 0);
     SetLanguage(lngEncapsulated);
     if (!Connected())
@@ -178,6 +187,9 @@ bool TVarnoCutter::ReadNvramImage(quint16* words, int* count)
 
 bool TVarnoCutter::WriteNvramImage(const quint16* words, int count)
 {
+    TOperation op(this, lsSending, "memory image write");
+    if (!op)
+        return false;
     Progress(FProgressBar, 0);
     SetLanguage(lngEncapsulated);
     if (!Connected())

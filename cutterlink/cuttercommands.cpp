@@ -112,15 +112,36 @@ bool IsReady(const QByteArray& reply)
     return reply.contains("READY");
 }
 
+// The lines of a reply without their blanks and prompts.
+QList<QByteArray> ReplyLines(const QByteArray& reply)
+{
+    QList<QByteArray> lines;
+    for (QByteArray line : reply.split('\n')) {
+        line = TrimReply(line);
+        while (line.startsWith(Prompt))
+            line = TrimReply(line.mid(1));
+        while (line.endsWith(Prompt))
+            line = TrimReply(line.chopped(1));
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
 bool IsError(const QByteArray& reply)
 {
-    // "BAD COMMAND" on its own is the same refusal.
-    return reply.contains("ERROR") || reply.contains("BAD COMMAND");
+    // The cutter's error line ("ERROR : BAD COMMAND.", "ERROR : NO MEDIA.", a bare "BAD
+    // COMMAND"), not the word inside a value such as a user name.
+    for (const QByteArray& line : ReplyLines(reply)) {
+        if (line.startsWith("ERROR") || line.startsWith("BAD COMMAND"))
+            return true;
+    }
+    return false;
 }
 
 bool IsAlive(const QByteArray& reply)
 {
-    return IsReady(reply) || reply.contains("ERROR");
+    return IsReady(reply) || IsError(reply);
 }
 
 QByteArray StripAcknowledgement(const QByteArray& reply)
@@ -156,17 +177,13 @@ QByteArray TrimReply(const QByteArray& reply)
 
 bool ParseQuery(const QByteArray& reply, TQueryReply* out)
 {
-    const QByteArray text = StripAcknowledgement(reply);
-    QList<QByteArray> lines = text.split('\n');
-    // The cutter separates lines with CR LF; a leading line break after the stripped prompt
-    // is no line of its own.
-    while (!lines.isEmpty() && TrimReply(lines.first()).isEmpty())
-        lines.removeFirst();
-    if (lines.size() < 2)
+    // A model line and a firmware line; the prompt that ends the reply is neither.
+    const QList<QByteArray> lines = ReplyLines(StripAcknowledgement(reply));
+    if (lines.size() < 2 || IsError(reply))
         return false;
-    out->Model = TrimReply(lines.at(0));
-    out->Firmware = TrimReply(lines.at(1));
-    return !out->Model.isEmpty();
+    out->Model = lines.at(0);
+    out->Firmware = lines.at(1);
+    return true;
 }
 
 namespace Dmpl {

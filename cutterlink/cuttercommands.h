@@ -15,6 +15,8 @@ constexpr char LF = 10;
 constexpr char CR = 13;
 constexpr char ETX = 3;
 constexpr char Prompt = '>'; // ends every reply in the command language
+// The longest command the cutter takes; it drops a longer one and reads on after it.
+constexpr int MaxCommandLength = 512;
 
 // The separator after ESC ";@:".
 enum class TOpener { LineFeed, CarriageReturn, Blank, Direct };
@@ -54,8 +56,9 @@ QByteArray ReadMediaSensors();
 QByteArray SweepMediaSensors(bool on);
 QByteArray LoadMarkers();
 
-// Replies. An answer holding "READY" acknowledges; one holding "ERROR" (also "BAD COMMAND"
-// and "ERROR : BAD COMMAND.") refuses; the link is alive when the bare opener gets either.
+// Replies. An answer holding "READY" acknowledges; one with a line that begins with "ERROR"
+// (also "BAD COMMAND" and "ERROR : BAD COMMAND.") refuses; the link is alive when the bare
+// opener gets either.
 bool IsReady(const QByteArray& reply);
 bool IsError(const QByteArray& reply);
 bool IsAlive(const QByteArray& reply);
@@ -66,6 +69,9 @@ QByteArray StripAcknowledgement(const QByteArray& reply);
 bool IsStatusLine(const QByteArray& line);
 // Blanks and control characters off both ends, as replies are kept.
 QByteArray TrimReply(const QByteArray& reply);
+
+// The lines of a reply, trimmed, without prompts and empty lines.
+QList<QByteArray> ReplyLines(const QByteArray& reply);
 
 // "QUERY." answer: line 1 the model name, line 2 the firmware identification.
 struct TQueryReply {

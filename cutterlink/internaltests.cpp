@@ -18,6 +18,9 @@ void Progress(TProgressDisplay* bar, int position)
 
 bool TVarnoCutter::InternalTest(TInternalTest test)
 {
+    TOperation op(this, lsSending, "internal test");
+    if (!op)
+        return false;
     Progress(FProgressBar, 0);
     SetLanguage(lngEncapsulated);
     if (!Connected())

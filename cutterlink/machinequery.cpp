@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
+#include <limits>
+
 namespace C = CutterCommands;
 
 namespace {
@@ -56,10 +59,13 @@ qint32 IntOrZero(const QString& text)
 
 bool TVarnoCutter::CheckForMedia()
 {
+    TOperation op(this, lsWaiting, "media check");
+    if (!op)
+        return false;
     if (!SendPromptedData(C::Menu("FRONT_SENSOR_LEVEL")))
         return false;
     // A model without a sensor level has no sensors: media is assumed.
-    if (Report().contains("ERROR"))
+    if (C::IsError(Report()))
         return true;
     TMenuParameter item;
     const int level = item.ParseDescription(QString::fromLatin1(Report())) ? item.Value() : 0;
@@ -68,12 +74,17 @@ bool TVarnoCutter::CheckForMedia()
     QList<qint64> readings;
     // A reading that cannot be parsed tells nothing about the media.
     if (C::ScanReport(Report(), 2, &readings, C::TReportForm::WithParen) < 2)
-        return false;
+        return Fail(fcUnexpectedReply, C::ReadMediaSensors(), Report());
     return level < readings.at(1);
 }
 
 bool TVarnoCutter::QueryMachine()
 {
+    TOperation op(this, lsWaiting, "identification");
+    if (!op)
+        return false;
+    NvramAvailable = false;
+    ServiceCodeRefused = false;
     ModelName.clear();
     Firmware.clear();
     BrandName.clear();
@@ -126,12 +137,12 @@ bool TVarnoCutter::QueryMachine()
         DelayMS(100);
         if (!SendPromptedData(C::Query()))
             return false;
-        if (!Report().contains("ERROR")) {
+        if (!C::IsError(Report())) {
             if (Report().isEmpty())
                 SendPromptedData(C::Query());
             C::TQueryReply reply;
             if (!C::ParseQuery(Report(), &reply))
-                return false;
+                return Fail(fcUnexpectedReply, C::Query(), Report(), QStringLiteral("no model and firmware line"));
             ModelName = QString::fromLatin1(reply.Model);
             Firmware = QString::fromLatin1(reply.Firmware);
         }
@@ -193,13 +204,12 @@ bool TVarnoCutter::QueryMachine()
             return false;
         if (!SendPromptedData(C::Dmpl::ReportRequest()))
             return false;
-        if (Report().size() < 10)
-            return false;
         QList<qint64> numbers;
-        if (C::ScanReport(Report(), 8, &numbers, C::TReportForm::WithParen) < 8)
-            return false;
-        MediaLength = qint32(numbers.at(6) / 10);
-        MediaWidth = qint32(numbers.at(7) / 10);
+        if (Report().size() < 10 || C::ScanReport(Report(), 8, &numbers, C::TReportForm::WithParen) < 8)
+            return Fail(fcUnexpectedReply, C::Dmpl::ReportRequest(), Report());
+        // A size no media can have is shown as the largest one, never as a negative length.
+        MediaLength = qint32(std::clamp<qint64>(numbers.at(6) / 10, 0, std::numeric_limits<qint32>::max()));
+        MediaWidth = qint32(std::clamp<qint64>(numbers.at(7) / 10, 0, std::numeric_limits<qint32>::max()));
     }
 
     int statusWord = kStatusWord;
@@ -226,12 +236,25 @@ bool TVarnoCutter::QueryMachine()
         return true;
     }
 
+    // Without the memory image the identification still stands: model, firmware, serial
+    // number and media are known. Only a line that failed for another reason fails it.
+    if (QueryNvramValues(statusWord))
+        return true;
+    if (FFailure.Cause != fcTimeOut)
+        return false;
+    ServiceCodeRefused = true;
+    Fail(fcAccessRefused, FFailure.Step);
+    return true;
+}
+
+bool TVarnoCutter::QueryNvramValues(int statusWord)
+{
     if (CutterClass == ccClassA || CutterClass == ccClassB || CutterClass == ccClassE || CutterClass == ccClassF) {
         if (!SendPromptedData(C::NvramTest(ServiceCode())))
             return false;
         QList<qint64> numbers;
         if (C::ScanReport(Report(), 2, &numbers, C::TReportForm::WithParen) < 2)
-            return false;
+            return Fail(fcUnexpectedReply, C::NvramTest(ServiceCode()), Report());
         NTValue = qint32(numbers.at(0));
     }
 
@@ -241,8 +264,9 @@ bool TVarnoCutter::QueryMachine()
     QVector<quint16> image(NvramWords, 0);
     int count = NvramWords;
     if (!ParseNVRAM(Report(), image.data(), &count))
-        return false;
+        return Fail(fcUnexpectedReply, C::NvramRead(ServiceCode(), false), Report());
     StatusWord = image.at(statusWord);
     StatusFlag = image.at(kStatusFlagWord) != 0;
+    NvramAvailable = true;
     return true;
 }

@@ -28,6 +28,9 @@ bool TVarnoCutter::ReadMenu(bool system, TMenuParameters* items, bool* refused)
 {
     if (refused)
         *refused = false;
+    TOperation op(this, lsWaiting, "menu");
+    if (!op)
+        return false;
     if (!OpenEncapsulated(*this))
         return false;
     DelayMS(kMenuDelayMs);
@@ -36,7 +39,9 @@ bool TVarnoCutter::ReadMenu(bool system, TMenuParameters* items, bool* refused)
     const bool error = C::IsError(Report());
     if (refused)
         *refused = error;
-    if (!error)
+    if (error)
+        Fail(fcRefused, system ? C::SysMenu() : C::Menu(), Report());
+    else
         items->Add(QString::fromLatin1(Report()));
     return SendData(C::End()) && !error;
 }
@@ -45,10 +50,14 @@ bool TVarnoCutter::ReadMenuItems(const QStringList& names, TMenuParameters* item
 {
     if (refused)
         refused->clear();
+    TOperation op(this, lsWaiting, "menu items");
+    if (!op)
+        return false;
     if (!OpenEncapsulated(*this))
         return false;
     for (const QString& name : names) {
-        if (!SendPromptedData(C::Menu(name.toLatin1())))
+        const QByteArray request = C::Menu(name.toLatin1());
+        if (!SendPromptedData(request))
             return false;
         // A name the cutter does not know gets an error or at least no item description.
         TMenuParameters reply;
@@ -57,6 +66,13 @@ bool TVarnoCutter::ReadMenuItems(const QStringList& names, TMenuParameters* item
         if (reply.Count() == 0) {
             if (refused)
                 *refused = name;
+            Fail(fcRefused, request, Report());
+            SendData(C::End());
+            return false;
+        }
+        // An answer about another item is no answer to this request.
+        if (reply.IndexOf(name) < 0) {
+            Fail(fcUnexpectedReply, request, Report(), QStringLiteral("it describes another item"));
             SendData(C::End());
             return false;
         }
@@ -70,25 +86,43 @@ bool TVarnoCutter::ApplySettings(const QStringList& lines, QString* refused)
 {
     if (refused)
         refused->clear();
+    TOperation op(this, lsWaiting, "settings");
+    if (!op)
+        return false;
     if (!OpenEncapsulated(*this))
         return false;
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QByteArray name = line.left(eq).toLatin1();
         const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).toLatin1();
-        if (!SendPromptedData(C::Set(name, value, C::TSpacing::Tight)))
+        const QByteArray command = C::Set(name, value, C::TSpacing::Tight);
+        if (!SendPromptedData(command))
             return false;
         if (C::IsError(Report())) {
-            // Nothing of the sequence is kept: back to the stored settings, and out of command mode.
             if (refused)
                 *refused = line;
-            SendPromptedData(C::RestoreNvram());
-            WriteStr(C::End());
-            return false;
+            return Discard(command);
         }
     }
-    if (!SendPromptedData(C::StoreNvram() + kStoreSuffix))
+    const QByteArray store = C::StoreNvram() + kStoreSuffix;
+    if (!SendPromptedData(store))
         return false;
-    const bool stored = !C::IsError(Report());
-    return WriteStr(C::End()) > 0 && stored;
+    // A refused store leaves the values in the working settings: they go too.
+    if (C::IsError(Report())) {
+        if (refused)
+            *refused = QString::fromLatin1(C::StoreNvram());
+        return Discard(store);
+    }
+    return WriteStr(C::End()) > 0;
+}
+
+// Nothing of a refused sequence is kept: back to the stored settings, and out of command mode.
+bool TVarnoCutter::Discard(const QByteArray& refusedCommand)
+{
+    Fail(fcRefused, refusedCommand, Report());
+    const TLinkFailure failure = FFailure;
+    SendPromptedData(C::RestoreNvram());
+    WriteStr(C::End());
+    FFailure = failure;
+    return false;
 }

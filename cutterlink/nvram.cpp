@@ -65,7 +65,8 @@ bool TVarnoCutter::ParseNVRAM(const QByteArray& reply, quint16* words, int* coun
     if (close < 0)
         return false;
     const QByteArray data = reply.mid(open + 1, close - open - 1);
-    if (data.size() % 4 != 0)
+    // An empty image is no image.
+    if (data.isEmpty() || data.size() % 4 != 0)
         return false;
 
     const int n = int(std::min<qsizetype>(data.size() / 4, capacity));
@@ -102,6 +103,9 @@ bool TVarnoCutter::ReadNvram(quint16* words, int* count)
 {
     const int capacity = *count;
     *count = 0;
+    TOperation op(this, lsWaiting, "memory image read");
+    if (!op)
+        return false;
     SetLanguage(lngEncapsulated);
     if (!Connected())
         return false;
@@ -113,14 +117,18 @@ bool TVarnoCutter::ReadNvram(quint16* words, int* count)
     if (!SendPromptedData(C::NvramRead(ServiceCode())))
         return false;
     *count = capacity;
-    const bool result = ParseNVRAM(Report(), words, count);
+    const QByteArray image = Report();
+    const bool result = ParseNVRAM(image, words, count);
     if (!SendPromptedData(RestoreStoredSettings()))
         return false;
-    return result;
+    return result || Fail(fcUnexpectedReply, C::NvramRead(ServiceCode()), image, QStringLiteral("no memory image"));
 }
 
 bool TVarnoCutter::WriteNvram(const quint16* words, int count)
 {
+    TOperation op(this, lsSending, "memory image write");
+    if (!op)
+        return false;
     count = std::max(0, count);
     SetLanguage(lngEncapsulated);
     if (!Connected())

@@ -99,6 +99,9 @@ int LargestBelow(const int (&sizes)[n], int limit)
 
 bool TVarnoCutter::TrackingTest(int length, int width, bool farCornersFirst)
 {
+    TOperation op(this, lsSending, "tracking test");
+    if (!op)
+        return false;
     SetLanguage(lngEncapsulated);
     if (!Connected())
         Open();
@@ -152,6 +155,9 @@ bool TVarnoCutter::TrackingTest(int length, int width, bool farCornersFirst)
 
 bool TVarnoCutter::CheckCalibration(int mediaLength, int mediaWidth)
 {
+    TOperation op(this, lsSending, "calibration check");
+    if (!op)
+        return false;
     const int X = LargestBelow(kFrameLengths, mediaLength);
     const int Y = LargestBelow(kFrameWidths, mediaWidth);
     if (X == 0 || Y == 0) {
@@ -201,6 +207,9 @@ bool TVarnoCutter::CheckCalibration(int mediaLength, int mediaWidth)
 bool TVarnoCutter::UserTests(int width, bool pattern, bool circles, bool dinText, bool largeCharacters,
     bool aosText, bool dataLabel, bool sendFile, bool extraDinCopies, const QString& path)
 {
+    TOperation op(this, lsSending, "test plot");
+    if (!op)
+        return false;
     TProgressDisplay* bar = FProgressBar;
     auto run = [&]() -> bool {
         SetLanguage(lngEncapsulated);
@@ -372,6 +381,9 @@ bool TVarnoCutter::UserTests(int width, bool pattern, bool circles, bool dinText
 
 bool TVarnoCutter::SetCalibration(int x, int y)
 {
+    TOperation op(this, lsWaiting, "calibration");
+    if (!op)
+        return false;
     SetLanguage(lngEncapsulated);
     if (!Connected())
         Open();

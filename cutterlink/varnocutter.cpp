@@ -1,6 +1,7 @@
 #include "varnocutter.h"
 
 #include "comport.h"
+#include "linetraffic.h"
 #include "messagepump.h"
 #include "progressdisplay.h"
 #include "usblink.h"
@@ -68,17 +69,14 @@ void TVarnoCutter::BindComPort()
     FComPort->OnRxFlag = [this] { ComPortRxFlag(); };
     // The port's own open and close reach the window like ours: a file transfer opens and
     // closes the port without changing Connected.
-    FComPort->OnAfterOpen = [this] {
-        if (OnOpen)
-            OnOpen();
-    };
-    FComPort->OnAfterClose = [this] {
-        if (OnClose)
-            OnClose();
-    };
+    FComPort->OnAfterOpen = [this] { NotifyOpen(); };
+    FComPort->OnAfterClose = [this] { NotifyClose(); };
     FComPort->OnBeforeOpen = nullptr;
     FComPort->OnBeforeClose = [this] { ComPortBeforeClose(); };
-    FComPort->OnError = [this](const QString&) { ComPortError(); };
+    FComPort->OnError = [this](const QString& message) {
+        FLineError = message;
+        ComPortError();
+    };
 }
 
 void TVarnoCutter::UnbindComPort()
@@ -97,14 +95,8 @@ void TVarnoCutter::SetUSB(TUSBLink* usb)
 {
     FUSB = usb;
     if (FUSB) {
-        FUSB->OnOpen = [this] {
-            if (OnOpen)
-                OnOpen();
-        };
-        FUSB->OnClose = [this] {
-            if (OnClose)
-                OnClose();
-        };
+        FUSB->OnOpen = [this] { NotifyOpen(); };
+        FUSB->OnClose = [this] { NotifyClose(); };
     }
 }
 
@@ -121,15 +113,84 @@ void TVarnoCutter::SetReport(const QByteArray& value)
         FReport = value;
 }
 
+// --- one operation at a time ---
+
+TVarnoCutter::TOperation::TOperation(TVarnoCutter* cutter, TLinkState state, const QByteArray& step)
+    : FCutter(cutter)
+{
+    const int depth = MessagePump::Depth();
+    if (cutter->FOperationDepth >= 0 && depth > cutter->FOperationDepth) {
+        // Reached from an event delivered while the running operation waits. Its record of
+        // failure is left alone: it is still running.
+        qCDebug(lcLineTraffic).noquote() << "refused while another operation runs:" << PrintableBytes(step);
+        cutter->Error(errBusy);
+        return;
+    }
+    FAdmitted = true;
+    FPrevious = cutter->FState;
+    FOutermost = cutter->FOperationDepth < 0;
+    if (FOutermost) {
+        cutter->FOperationDepth = depth;
+        cutter->ClearFailure();
+    }
+    cutter->FState = state;
+}
+
+TVarnoCutter::TOperation::~TOperation()
+{
+    if (!FAdmitted)
+        return;
+    FCutter->FState = FPrevious;
+    if (FOutermost)
+        FCutter->FOperationDepth = -1;
+}
+
+bool TVarnoCutter::Fail(TFailureCause cause, const QByteArray& step, const QByteArray& reply, const QString& detail)
+{
+    FFailure.Cause = cause;
+    // The access code is not shown to anyone.
+    FFailure.Step = LineTraffic::MaskServiceCode(step, FServiceCode);
+    FFailure.Reply = reply;
+    FFailure.Detail = detail;
+    FFailure.TimeOutMs = FTimeOutInterval;
+    qCDebug(lcLineTraffic).noquote() << "failed:" << FFailure.Text();
+    return false;
+}
+
+bool TVarnoCutter::WaitFailure(const QByteArray& step)
+{
+    if (FLineFailed)
+        return Fail(fcLineFailed, step, QByteArray(), FLineError);
+    if (FTimedOut)
+        return Fail(fcTimeOut, step);
+    return Fail(fcAborted, step);
+}
+
 void TVarnoCutter::Error(int number)
 {
     if (OnError)
         OnError(number);
 }
 
+void TVarnoCutter::NotifyOpen()
+{
+    if (OnOpen)
+        OnOpen();
+}
+
+void TVarnoCutter::NotifyClose()
+{
+    if (OnClose)
+        OnClose();
+}
+
+// --- the time-out ---
+
 // The time-out timer: an interval of 0 means no time-out at all.
 void TVarnoCutter::SetTimerInterval(int ms)
 {
+    if (FMaxTimeOut > 0 && (ms <= 0 || ms > FMaxTimeOut))
+        ms = ms <= 0 ? 0 : FMaxTimeOut;
     FTimeOutInterval = ms;
     if (FTimeOutTimer->isActive()) {
         if (ms > 0)
@@ -154,6 +215,7 @@ void TVarnoCutter::DisableTimer()
 void TVarnoCutter::TimeOutTimer()
 {
     DisableTimer();
+    FTimedOut = true;
     FReplyDone = true;
     FAborted = true;
 }
@@ -172,6 +234,8 @@ void TVarnoCutter::DelayMS(double ms)
     MessagePump::PumpDelay(int(std::ceil(ms)));
 }
 
+// --- port events: they only note what happened; the waiting operation acts on it ---
+
 void TVarnoCutter::SetPortEvents(char eventChar)
 {
     FComPort->SetEventChar(eventChar);
@@ -181,34 +245,26 @@ void TVarnoCutter::SetPortEvents(char eventChar)
 void TVarnoCutter::ComPortTxEmpty()
 {
     FTxDone = true;
-    ProcessMessages();
+    MessagePump::Wake();
 }
 
 void TVarnoCutter::ComPortRxFlag()
 {
     DisableTimer();
-    ProcessMessages();
-    if (!FComPort)
-        return;
     SetReport(FComPort->ReadAll());
-    ProcessMessages();
-    if (FComPort)
-        FComPort->ClearBuffer(true, false);
+    FComPort->ClearBuffer(true, false);
     SetReport(CutterCommands::TrimReply(FReport));
     FReplyDone = true;
-    ProcessMessages();
+    MessagePump::Wake();
 }
 
 void TVarnoCutter::ComPortBeforeClose()
 {
-    while (FComPort && FComPort->InputCount() > 0) {
-        SetReport(FComPort->ReadAll());
-        SetReport(QByteArray());
-        ProcessMessages();
-        if (!FComPort)
-            break;
+    // Whatever is still unread belongs to no one.
+    if (FComPort && FComPort->InputCount() > 0) {
+        FComPort->ReadAll();
         FComPort->ClearBuffer(true, false);
-        ProcessMessages();
+        SetReport(QByteArray());
     }
 }
 
@@ -228,10 +284,16 @@ void TVarnoCutter::ComPortError()
     MessagePump::Wake();
 }
 
+// --- open and close ---
+
 void TVarnoCutter::Open()
 {
+    TOperation op(this, lsOpening, "open");
+    if (!op)
+        return;
     if (!FUSB && !FComPort) {
         FConnected = false;
+        Fail(fcPortOpen, "open", QByteArray(), QStringLiteral("no port"));
         return;
     }
     if (!FUSB)
@@ -253,6 +315,7 @@ void TVarnoCutter::Open()
         FUSB->Open();
         FConnected = FUSB->Connected();
         if (!FConnected) {
+            Fail(fcUSBOpen, "open");
             Error(errUSBOpen);
             return;
         }
@@ -267,9 +330,7 @@ void TVarnoCutter::Open()
             return; // OpenSerial has fired OnOpen already
     }
     FConnected = true;
-    ProcessMessages();
-    if (OnOpen)
-        OnOpen();
+    NotifyOpen();
 }
 
 // Opens the serial port and, when asked, finds the cutter's speed. Leaves FConnected false
@@ -281,17 +342,16 @@ void TVarnoCutter::OpenSerial()
     const int position = SpeedPosition(FComPort->BaudRate());
     SetTimerInterval(SerialTimeOut(position));
     SetPortEvents(FAutoDetectBaudrate || FLanguage == lngEncapsulated ? CutterCommands::Prompt : CutterCommands::CR);
-    ProcessMessages();
     FConnected = FComPort->Open();
     if (!FConnected) {
+        Fail(fcPortOpen, "open", QByteArray(), FComPort->LastError());
         Error(errPortOpen);
         return;
     }
-    ProcessMessages();
-    if (!FComPort || !FComPort->CTS()) {
-        if (FComPort)
-            FComPort->Close();
+    if (!FComPort->CTS()) {
+        FComPort->Close();
         FConnected = false;
+        Fail(fcNoCTS, "open");
         Error(errNoCTS);
         return;
     }
@@ -300,27 +360,45 @@ void TVarnoCutter::OpenSerial()
         FComPort->ClearBuffer(true, false);
         SetReport(QByteArray());
         FConnected = true;
-        if (OnOpen)
-            OnOpen();
+        NotifyOpen();
         EnableTimer();
         return;
     }
     FConnected = DetectSpeed(position);
 }
 
-// Probes the table's speeds from the given position on, wrapping; a seventh probe is made at
-// the starting place but its answer is not used. True when the port is open again at the
-// speed that answered.
+// Probes the table's speeds from the given position on, wrapping, at most seven probes (the
+// seventh at the starting place, or at 2400 bit/s for a speed outside the table). Any probe
+// that is answered has found the cutter. True when the port is open again at that speed.
 bool TVarnoCutter::DetectSpeed(int position)
 {
-    int k = 1;
     DisableTimer();
     SetTimerInterval(DetectionTimeOut);
-    ProcessMessages();
-    for (;;) {
-        const bool found = SendPromptedData(CutterCommands::Opener()) && CutterCommands::IsAlive(FReport);
-        if (found || k >= 7 || FAbortRequested)
-            break;
+    bool found = false;
+    if (!ProbeSpeeds(position, &found))
+        return false;
+    const bool aborted = FAbortRequested;
+    // A probe leaves the cutter in command mode: close the sequence.
+    if (found && !aborted)
+        SendData(CutterCommands::End());
+    if (FComPort)
+        FComPort->Close();
+    FConnected = false;
+    if (!found || aborted || !FComPort) {
+        DisableTimer();
+        Fail(aborted ? fcAborted : fcNoBaudrate, "speed detection");
+        Error(errNoBaudrate);
+        return false;
+    }
+    return ReopenAtFoundSpeed();
+}
+
+bool TVarnoCutter::ProbeSpeeds(int position, bool* found)
+{
+    for (int k = 1;; ++k) {
+        *found = SendPromptedData(CutterCommands::Opener()) && CutterCommands::IsAlive(FReport);
+        if (*found || k >= 7 || FAbortRequested)
+            return true;
         DisableTimer();
         FComPort->Close();
         DelayMS(100);
@@ -331,32 +409,22 @@ bool TVarnoCutter::DetectSpeed(int position)
         FConnected = FComPort->Open();
         if (!FConnected) {
             DisableTimer();
+            Fail(fcPortOpen, "speed detection", QByteArray(), FComPort->LastError());
             Error(errPortOpen);
             return false;
         }
-        ++k;
     }
-    const bool aborted = FAborted || FAbortRequested;
-    // A probe leaves the cutter in command mode: close the sequence.
-    if (k <= 6 && !aborted)
-        SendData(CutterCommands::End());
-    if (FComPort)
-        FComPort->Close();
-    FConnected = false;
-    ProcessMessages();
-    if (k > 6 || aborted || !FComPort) {
-        DisableTimer();
-        Error(errNoBaudrate);
-        ProcessMessages();
-        return false;
-    }
+}
+
+bool TVarnoCutter::ReopenAtFoundSpeed()
+{
     SetPortEvents(FLanguage == lngEncapsulated ? CutterCommands::Prompt : CutterCommands::CR);
     if (!FComPort->Open()) {
         DisableTimer();
+        Fail(fcPortOpen, "open", QByteArray(), FComPort->LastError());
         Error(errPortOpen);
         return false;
     }
-    ProcessMessages();
     SetTimerInterval(SerialTimeOut(SpeedPosition(FComPort->BaudRate())));
     EnableTimer();
     if (FComPort->InputCount() > 0) {
@@ -364,11 +432,15 @@ bool TVarnoCutter::DetectSpeed(int position)
         FComPort->ClearBuffer(true, false);
         SetReport(QByteArray());
     }
+    qCDebug(lcLineTraffic).noquote() << "cutter found at" << FComPort->BaudRate() << "bit/s";
     return true;
 }
 
 void TVarnoCutter::Close()
 {
+    TOperation op(this, lsClosing, "close");
+    if (!op)
+        return;
     if (FPort == prtUSB) {
         if (FUSB)
             FUSB->Close();
@@ -382,8 +454,7 @@ void TVarnoCutter::Close()
     FReplyDone = true;
     FTxDone = true;
     FConnected = false;
-    if (OnClose)
-        OnClose();
+    NotifyClose();
 }
 
 void TVarnoCutter::SetLanguage(TLanguage value)
@@ -399,65 +470,84 @@ void TVarnoCutter::SetLanguage(TLanguage value)
     }
 }
 
+// --- exchanges ---
+
 bool TVarnoCutter::SendPromptedData(const QByteArray& text)
 {
+    TOperation op(this, lsWaiting, text);
+    if (!op)
+        return false;
     FReplyDone = false;
     FTxDone = false;
     SetReport(QByteArray());
     FAborted = false;
+    FTimedOut = false;
     FLineFailed = false;
     if (!FConnected)
-        return false;
+        return Fail(fcNotConnected, text);
 
     if (FPort == prtUSB) {
         if (!FUSB)
-            return false;
+            return Fail(fcNotConnected, text);
         EnableTimer();
+        LineTraffic::Log('>', text, 0, true, FServiceCode);
         FUSB->WriteStr(text);
-        ProcessMessages();
         if (!FAborted) {
             QByteArray reply;
             FUSB->ReadStr(&reply, 8192);
             SetReport(reply);
+            LineTraffic::Log('<', reply, 0, true, FServiceCode);
         }
         DisableTimer();
-        return !FAborted;
+        return FAborted ? WaitFailure(text) : true;
     }
 
     if (!FComPort)
-        return false;
+        return Fail(fcNotConnected, text);
     EnableTimer();
     // Stale bytes go before the request.
-    while (!FAborted && FComPort && FComPort->InputCount() > 0) {
+    if (FComPort->InputCount() > 0) {
         FComPort->ReadAll();
-        SetReport(QByteArray());
-        ProcessMessages();
-        if (FComPort)
-            FComPort->ClearBuffer(true, false);
-        ProcessMessages();
+        FComPort->ClearBuffer(true, false);
     }
-    if (FAborted || !FComPort || !FComPort->Connected()) {
+    if (!FComPort->Connected()) {
         // A closed port (a lost line, a finished file) answers nothing: fail at once.
-        if (FComPort)
-            FComPort->Close();
-        return false;
+        DisableTimer();
+        return Fail(fcNotConnected, text);
     }
+    return WaitForReply(text);
+}
+
+bool TVarnoCutter::WaitForReply(const QByteArray& text)
+{
     FReplyDone = false;
     SetReport(QByteArray());
     FWaitingReply = true;
-    FComPort->WriteStr(text);
-    ProcessMessages();
+    LineTraffic::Log('>', text, FComPort->BaudRate(), false, FServiceCode);
+    const int written = FComPort->WriteStr(text);
+    if (written != text.size()) {
+        FWaitingReply = false;
+        DisableTimer();
+        return Fail(FLineFailed ? fcLineFailed : fcWrite, text, QByteArray(),
+            FLineFailed ? FLineError : QStringLiteral("%1 of %2 bytes").arg(std::max(0, written)).arg(text.size()));
+    }
     MessagePump::PumpUntil([this] { return FReplyDone || FAborted; }, -1);
     FWaitingReply = false;
     DisableTimer();
-    if (FAborted && FComPort) {
+    if (!FAborted) {
+        LineTraffic::Log('<', FReport, FComPort ? FComPort->BaudRate() : 0, false, FServiceCode);
+        return true;
+    }
+    if (FComPort) {
         // Keep whatever part of the reply arrived.
         const QByteArray partial = FComPort->ReadAll();
         if (!partial.isEmpty())
             SetReport(CutterCommands::TrimReply(FReport + partial));
         FComPort->Close();
     }
-    return !FAborted;
+    if (!FReport.isEmpty())
+        LineTraffic::Log('<', FReport, FComPort ? FComPort->BaudRate() : 0, false, FServiceCode);
+    return WaitFailure(text);
 }
 
 bool TVarnoCutter::SendData(const QByteArray& text)
@@ -477,49 +567,74 @@ int TVarnoCutter::WriteStr(const QByteArray& text)
 
 int TVarnoCutter::Write(const char* data, int count)
 {
+    const QByteArray step(data, std::clamp(count, 0, 64));
+    TOperation op(this, lsSending, step);
+    if (!op)
+        return -1;
     FReplyDone = false;
     FTxDone = false;
-    if (FPort == prtUSB)
-        return FUSB ? FUSB->Write(data, count) : -1;
+    if (FPort == prtUSB) {
+        LineTraffic::Log('>', QByteArray(data, std::max(0, count)), 0, true, FServiceCode);
+        const int n = FUSB ? FUSB->Write(data, count) : -1;
+        if (n != count)
+            Fail(fcWrite, step);
+        return n;
+    }
     if (!FComPort)
         return -1;
     count = std::max(0, count);
-    int chunk = std::min(kCommandSlice, count);
-    int written = 0;
-    ProcessMessages();
-    if (FAborted || !FComPort) {
-        if (FComPort)
-            FComPort->Close();
+    if (FAborted) {
+        FComPort->Close();
         DisableTimer();
+        Fail(fcAborted, step);
         return -1;
     }
+    if (!FComPort->Connected()) {
+        if (count > 0) {
+            Error(errWrite);
+            Fail(fcNotConnected, step);
+        }
+        return 0;
+    }
+    FTimedOut = false;
+    LineTraffic::Log('>', QByteArray(data, count), FComPort->BaudRate(), false, FServiceCode);
     EnableTimer();
+    int written = 0;
     do {
         // Only the transmit-empty of the last slice ends the wait below.
         FTxDone = false;
-        const int n = FComPort->Write(data + written, chunk);
+        const int n = FComPort->Write(data + written, std::min(kCommandSlice, count - written));
         if (n <= 0)
             break; // closed, failed or the write time-out passed: nothing more will go
         written += n;
-        chunk = std::min(kCommandSlice, count - written);
-        ProcessMessages();
     } while (written < count && !FAborted && FComPort);
     // A closed port reports nothing more.
     MessagePump::PumpUntil([this] { return FTxDone || FAborted || !FComPort || !FComPort->Connected(); }, -1);
     DisableTimer();
-    if (FAborted) {
-        if (FComPort)
-            FComPort->Close();
-        if (OnClose)
-            OnClose();
+    if (FAborted && FComPort) {
+        // Bytes still queued are dropped by the close: they were not sent.
+        written -= int(std::clamp<qint64>(FComPort->OutputCount(), 0, written));
+        FComPort->Close();
+        NotifyClose();
     }
-    if (written != count)
+    if (written != count) {
         Error(errWrite);
+        if (FAborted)
+            WaitFailure(step);
+        else
+            Fail(fcWrite, step, QByteArray(), QStringLiteral("%1 of %2 bytes").arg(written).arg(count));
+    }
     return written;
 }
 
+// --- whole files ---
+
 qint64 TVarnoCutter::WriteFile(const QString& path)
 {
+    const QByteArray step = QFile::encodeName(path);
+    TOperation op(this, lsSending, step);
+    if (!op)
+        return -1;
     if (FPort == prtUSB)
         return FUSB ? FUSB->WriteFile(path) : -1;
     if (!FComPort)
@@ -527,28 +642,54 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Error(errFileOpen);
+        Fail(fcFileOpen, step, QByteArray(), file.errorString());
         return -1;
     }
-    const qint64 blocks = file.size() / kFileSlice;
-    const int chunk = std::clamp(FComPort->OutputBufferSize(), 1, kFileSlice);
     FTxDone = false;
     FAborted = false;
+    FTimedOut = false;
     FAbortRequested = false;
     FLineFailed = false;
     DisableTimer();
     const int interval = FTimeOutInterval;
     SetTimerInterval(0); // no time-out during a file
-    ProcessMessages();
     // Replies are ignored while the file goes out.
     FComPort->SetEvents(FComPort->Events() & ~TComEvents(evRxChar | evRxFlag));
     FComPort->Open();
     if (!FComPort || !FComPort->Connected()) {
         SetTimerInterval(interval);
-        file.close();
         Error(errPortOpen);
+        Fail(fcPortOpen, step, QByteArray(), FComPort ? FComPort->LastError() : QString());
         return -1;
     }
+    qCDebug(lcLineTraffic).noquote() << "file" << path << "of" << file.size() << "bytes";
 
+    bool failed = false;
+    qint64 total = SendFileSlices(file, &failed);
+    DrainBeforeClose(&total, &failed);
+    SetTimerInterval(interval);
+    if (FComPort)
+        FComPort->Close();
+    if (FShowProgress && FProgressBar)
+        FProgressBar->SetVisible(false);
+    if (failed || FLineFailed) {
+        Error(errWrite);
+        if (!FFailure.Failed())
+            FLineFailed ? WaitFailure(step) : Fail(fcWrite, step);
+    }
+    return total;
+}
+
+// The file's bytes in slices of the port's buffer. The size is taken once at the start: a
+// file that grows meanwhile is sent as it was, one that shrinks ends short and fails. A file
+// that tells no size (a pipe, a pseudo-file) is sent to its end.
+qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
+{
+    const QByteArray step = QFile::encodeName(file.fileName());
+    const qint64 size = file.size();
+    const bool sized = size > 0 && !file.isSequential();
+    const qint64 blocks = size / kFileSlice;
+    const int chunk = std::clamp(FComPort->OutputBufferSize(), 1, kFileSlice);
     const bool progress = FShowProgress && FProgressBar;
     int minimum = 0;
     int maximum = 0;
@@ -558,14 +699,18 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
         minimum = FProgressBar->Minimum();
         maximum = FProgressBar->Maximum();
     }
-
     QByteArray slice(chunk, Qt::Uninitialized);
     qint64 total = 0;
-    bool failed = false;
-    while (!FAborted) {
-        const qint64 got = file.read(slice.data(), chunk);
+    while (!FAborted && (!sized || total < size)) {
+        const qint64 want = sized ? std::min<qint64>(chunk, size - total) : chunk;
+        const qint64 got = file.read(slice.data(), want);
         if (got <= 0) {
-            failed = got < 0;
+            if (got < 0 || sized) {
+                *failed = true;
+                Fail(fcFileRead, step, QByteArray(),
+                    got < 0 ? file.errorString()
+                            : QStringLiteral("it ended after %1 of its %2 bytes").arg(total).arg(size));
+            }
             break;
         }
         const int n = FComPort ? FComPort->Write(slice.constData(), int(got)) : -1;
@@ -573,27 +718,36 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
             total += n;
         if (progress && FProgressBar && blocks > 0)
             FProgressBar->SetPosition(int((total / kFileSlice) * (maximum - minimum) / blocks + minimum));
-        ProcessMessages();
         if (n != got) {
             // Skipping the rest of a slice would corrupt the plot: stop here.
-            failed = true;
+            *failed = true;
             break;
         }
     }
-
-    // Closing a port drops what it still holds: let every accepted byte leave first.
-    if (FComPort && FComPort->Connected()) {
-        const qint64 queued = std::max<qint64>(0, FComPort->OutputCount());
-        FComPort->Drain(int(std::min<qint64>(
-            qint64(FComPort->WriteTimeoutMultiplier()) * queued + FComPort->WriteTimeoutConstant(), 600000)));
-    }
-    SetTimerInterval(interval);
-    file.close();
-    if (FComPort)
-        FComPort->Close();
-    if (progress && FProgressBar)
-        FProgressBar->SetVisible(false);
-    if (failed || FLineFailed)
-        Error(errWrite);
+    // A requested stop is no error, but the transfer did not end.
+    if (FAborted && !FLineFailed && !*failed)
+        Fail(fcAborted, step, QByteArray(), QStringLiteral("%1 bytes sent").arg(total));
     return total;
+}
+
+// Closing a port drops what it still holds: every accepted byte must leave first. Bytes still
+// queued at the deadline are lost and not counted as sent.
+void TVarnoCutter::DrainBeforeClose(qint64* total, bool* failed)
+{
+    if (!FComPort || !FComPort->Connected())
+        return;
+    const qint64 queued = std::max<qint64>(0, FComPort->OutputCount());
+    const int ms = int(std::min<qint64>(
+        qint64(FComPort->WriteTimeoutMultiplier()) * queued + FComPort->WriteTimeoutConstant(), 600000));
+    if (FComPort->Drain(ms) || !FComPort || !FComPort->Connected())
+        return;
+    const qint64 left = std::clamp<qint64>(FComPort->OutputCount(), 0, *total);
+    *total -= left;
+    *failed = true;
+    if (!FFailure.Failed())
+        Fail(fcDrain, QFile::encodeName(FComPort->Port()), QByteArray(),
+            QStringLiteral("%1 bytes were still queued after %2 s; %3 bytes were sent")
+                .arg(left)
+                .arg(ms / 1000.0)
+                .arg(*total));
 }

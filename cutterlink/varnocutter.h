@@ -2,6 +2,7 @@
 
 #include "comport.h"
 #include "cuttercommands.h"
+#include "linkfailure.h"
 #include "progressdisplay.h"
 #include "usblink.h"
 #include "varnoinfo.h"
@@ -15,11 +16,14 @@
 #include <algorithm>
 #include <functional>
 
+class QFile;
 class QTimer;
 class TCalibrationPrompt;
 class TMenuParameters;
 
 enum TPort { prtSerial, prtUSB };
+// What the link is doing. Only one operation runs at a time.
+enum TLinkState { lsIdle, lsOpening, lsWaiting, lsSending, lsClosing };
 // lngNormal: plot data, replies end with carriage return; lngEncapsulated: command language,
 // replies end with the prompt ">".
 enum TLanguage { lngNormal, lngEncapsulated };
@@ -36,6 +40,7 @@ public:
     static constexpr int errWrite = 0x20004; // fewer bytes written than asked
     static constexpr int errFileOpen = 0x20008; // the file to send could not be opened
     static constexpr int errNoBaudrate = 0x20010; // no speed answered, or detection stopped
+    static constexpr int errBusy = 0x20020; // an operation was started while another ran
 
     // Speeds probed by detection, in order; a speed outside the table has position 6.
     static constexpr int SpeedTable[6] = {2400, 4800, 9600, 19200, 38400, 57600};
@@ -47,6 +52,36 @@ public:
 
     explicit TVarnoCutter(QObject* parent = nullptr);
     ~TVarnoCutter() override;
+
+    // One operation on the link, held for its whole length. Events delivered while it waits
+    // (timers, port callbacks, hand-offs, message boxes) cannot start another: a second
+    // operation is refused with errBusy and fcBusy, never interleaved. The operation's own
+    // steps run inside it. A window holds one around a sequence of exchanges of its own.
+    class TOperation {
+    public:
+        TOperation(TVarnoCutter* cutter, TLinkState state, const QByteArray& step = QByteArray());
+        ~TOperation();
+        TOperation(const TOperation&) = delete;
+        TOperation& operator=(const TOperation&) = delete;
+        // False when the operation was refused.
+        explicit operator bool() const { return FAdmitted; }
+
+    private:
+        TVarnoCutter* FCutter;
+        bool FAdmitted = false;
+        bool FOutermost = false;
+        TLinkState FPrevious = lsIdle;
+    };
+
+    TLinkState State() const { return FState; }
+    // Why the last operation failed (Cause fcNone after a success of Open, SendPromptedData,
+    // Write and WriteFile).
+    const TLinkFailure& LastFailure() const { return FFailure; }
+    void ClearFailure() { FFailure = TLinkFailure(); }
+    // Records the failure of a step and returns false; the steps of a longer operation use it
+    // for replies they cannot use.
+    bool Fail(TFailureCause cause, const QByteArray& step, const QByteArray& reply = QByteArray(),
+        const QString& detail = QString());
 
     bool Connected() const { return FConnected; }
     bool GetConnected() const { return FConnected; }
@@ -80,6 +115,10 @@ public:
     // that knows better may change it until the next Open.
     int TimeOutInterval() const { return FTimeOutInterval; }
     void SetTimeOutInterval(int ms) { SetTimerInterval(std::max(0, ms)); }
+    // An upper bound for every reply time-out, also those Open sets (0: none). For a link that
+    // is known to answer quickly, such as a local test device.
+    int MaxTimeOut() const { return FMaxTimeOut; }
+    void SetMaxTimeOut(int ms) { FMaxTimeOut = std::max(0, ms); }
 
     void Open();
     void Close();
@@ -136,6 +175,11 @@ public:
     qint32 NTValue = 0;
     qint32 StatusWord = 0;
     bool StatusFlag = false;
+    // False when the identification could not read the memory image (NTValue, StatusWord,
+    // StatusFlag and, on cutters without calibration items, the factors are then unknown).
+    bool NvramAvailable = false;
+    // The cutter did not answer the memory service commands: the access code is not its own.
+    bool ServiceCodeRefused = false;
 
     // --- memory image (nvram.cpp) ---
     static constexpr int NvramWords = 800;
@@ -201,7 +245,19 @@ private:
     void SetPortEvents(char eventChar);
     void OpenSerial();
     bool DetectSpeed(int position);
+    bool ProbeSpeeds(int position, bool* found);
+    bool ReopenAtFoundSpeed();
+    bool WaitForReply(const QByteArray& text);
+    void DrainBeforeClose(qint64* total, bool* failed);
+    qint64 SendFileSlices(QFile& file, bool* failed);
     void Error(int number);
+    void NotifyOpen();
+    void NotifyClose();
+    // Reads the memory image behind a finished identification; false leaves the image's values unknown.
+    bool QueryNvramValues(int statusWord);
+    bool Discard(const QByteArray& refusedCommand);
+    // The operation's failure as recorded when it ended without one of its own.
+    bool WaitFailure(const QByteArray& step);
 
     QPointer<TComPort> FComPort;
     QPointer<TUSBLink> FUSB;
@@ -217,7 +273,13 @@ private:
 
     QTimer* FTimeOutTimer;
     int FTimeOutInterval = DetectionTimeOut;
+    int FMaxTimeOut = 0;
+    TLinkState FState = lsIdle;
+    int FOperationDepth = -1; // event depth the running operation began at; -1: none
+    TLinkFailure FFailure;
+    QString FLineError;
     bool FAborted = false; // ends every wait
+    bool FTimedOut = false; // the time-out ended the wait
     bool FAbortRequested = false; // Abort was called (stops speed detection too)
     bool FLineFailed = false; // the serial line failed during the current operation
     bool FTxDone = false;

@@ -145,6 +145,7 @@ bool TComPort::Open()
         return false;
     }
     FInput.clear();
+    FOverflow = false;
     FConnected = true;
     ++FOpenCount;
     FDrained = true;
@@ -167,6 +168,7 @@ void TComPort::Close()
     FConnected = false;
     FClosing = false;
     FInput.clear();
+    FOverflow = false;
     FTxTimer->stop();
     FDrained = true;
     FRxCharPending = FRxFlagPending = false;
@@ -260,8 +262,12 @@ void TComPort::PullInput()
     if (!FConnected)
         return;
     const QByteArray data = FTransport->ReadAll();
-    if (data.isEmpty())
+    if (data.isEmpty() || FOverflow)
+        return; // after an overflow nothing that comes is anyone's reply
+    if (FInput.size() + data.size() > MaxInputBytes) {
+        InputOverflow();
         return;
+    }
     FInput += data;
     if (FEvents & evRxChar)
         ScheduleRxChar();
@@ -327,6 +333,23 @@ void TComPort::TransportFailed(const QString& message)
     QTimer::singleShot(0, this, [this, opening] {
         if (FConnected && FOpenCount == opening)
             Close();
+    });
+    MessagePump::Wake();
+}
+
+void TComPort::InputOverflow()
+{
+    // A flood, not a reply: dropped, and the line fails.
+    FOverflow = true;
+    FInput.clear();
+    FTransport->Purge(true, false);
+    const QString message = QStringLiteral("The device sent more than %1 bytes without ending its reply.")
+                                .arg(MaxInputBytes);
+    // Reported from the event loop: this may run inside a read called from an event handler.
+    const quint64 opening = FOpenCount;
+    QTimer::singleShot(0, this, [this, opening, message] {
+        if (FConnected && FOpenCount == opening)
+            TransportFailed(message);
     });
     MessagePump::Wake();
 }

@@ -78,6 +78,11 @@ public:
     // Bytes taken but not yet sent; 0 when closed, -1 when the device cannot tell.
     qint64 OutputCount() const;
 
+    // The most the port holds unread: far beyond any real reply. A device that sends more
+    // without its reply being read (it never sends the event character) fails the line through
+    // OnError rather than filling memory until the time-out.
+    static constexpr qint64 MaxInputBytes = 16 * 1024 * 1024;
+
     int InputCount();
     QByteArray ReadAll();
     QByteArray ReadStr(int count);
@@ -124,6 +129,7 @@ private:
     void FireRxFlag();
     void CheckTxEmpty();
     void TransportFailed(const QString& message);
+    void InputOverflow();
 
     std::unique_ptr<TComTransport> FTransport;
     TComLineSettings FSettings;
@@ -139,6 +145,7 @@ private:
     quint64 FOpenCount = 0; // tells a deferred action which opening it belongs to
     QString FLastError;
     QByteArray FInput;
+    bool FOverflow = false; // the unread input passed MaxInputBytes; the line is failing
 
     bool FWritable = false;
     bool FDrained = true;

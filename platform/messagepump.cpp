@@ -3,14 +3,35 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace MessagePump {
 
+namespace {
+
+int gPumpDepth = 0;
+
+// Counts a wait in progress for Depth().
+struct TPumpScope {
+    TPumpScope() { ++gPumpDepth; }
+    ~TPumpScope() { --gPumpDepth; }
+    TPumpScope(const TPumpScope&) = delete;
+    TPumpScope& operator=(const TPumpScope&) = delete;
+};
+
+} // namespace
+
+int Depth()
+{
+    return gPumpDepth + QThread::currentThread()->loopLevel();
+}
+
 void ProcessMessages()
 {
+    const TPumpScope scope;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -19,6 +40,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
 {
     if (done())
         return true;
+    const TPumpScope scope;
     QDeadlineTimer deadline(ms < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(ms));
     // The timer only wakes the blocking wait below at the deadline.
     QTimer wake;

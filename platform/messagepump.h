@@ -21,4 +21,8 @@ bool PumpUntil(const std::function<bool()>& done, int ms);
 // changes a waited-for condition outside an event (e.g. directly from a handler).
 void Wake();
 
+// How deeply event delivery is nested here: the running event loops plus the waits above.
+// Code that must not be re-entered from an event compares it with the depth it began at.
+int Depth();
+
 } // namespace MessagePump

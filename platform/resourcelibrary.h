@@ -15,8 +15,15 @@ public:
     TResourceLibrary(const TResourceLibrary&) = delete;
     TResourceLibrary& operator=(const TResourceLibrary&) = delete;
 
-    // Loads the library; nullptr when no bundle of that name is found or it cannot be read.
-    static TResourceLibrary* Load(const QString& libraryFileName);
+    // Loads the library; nullptr when no bundle of that name is found, it cannot be read or it
+    // is damaged (error, when given, says which and why). The bundle is checked in full before
+    // use and kept in memory, so neither a damaged nor a changing file reaches the reader.
+    static TResourceLibrary* Load(const QString& libraryFileName, QString* error = nullptr);
+
+    // Why a bundle's bytes cannot be used; empty when they are sound.
+    static QString CheckBundle(const QByteArray& bundle);
+    // Bundles are small; anything beyond this is not one of ours.
+    static constexpr qint64 MaxBundleBytes = 64 * 1024 * 1024;
 
     // Where a library of that name would be loaded from; empty when none is found.
     static QString Locate(const QString& libraryFileName);
@@ -54,6 +61,7 @@ private:
     QString FFileName;
     QString FName;
     QString FRoot;
+    QByteArray FBundle; // registered from memory: must live as long as the registration
     QHash<int, QString> FStrings;
 };
 

@@ -5,6 +5,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,24 @@ QSerialPort::StopBits ToQt(TStopBits s)
     case TStopBits::One: break;
     }
     return QSerialPort::OneStop;
+}
+
+// A read notification can arrive late, for a descriptor that was closed and reopened under
+// the same number meanwhile; the port then reads nothing and calls it a read error, with
+// whatever errno an earlier call left. A line that really failed says so when polled.
+bool LineHungUp(qintptr fd)
+{
+#ifdef Q_OS_UNIX
+    if (fd < 0)
+        return true;
+    pollfd p {int(fd), POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(fd);
+    return true;
+#endif
 }
 
 QSerialPort::FlowControl ToQt(TFlowControl f)
@@ -84,6 +103,10 @@ void TSerialTransport::PortError(QSerialPort::SerialPortError e)
     }
     if (!FPort.isOpen() || FFailed)
         return;
+    if (e == QSerialPort::ReadError && !LineHungUp(FPort.handle())) {
+        FPort.clearError();
+        return;
+    }
     FFailed = true;
     const QString text = FPort.errorString();
     if (OnFailure)

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -15,10 +16,43 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The one message a later instance sends.
 const QByteArray kMessage = QByteArrayLiteral("OrvantaParam\n");
+
+// Far more than any command line; a larger hand-off file is not ours.
+constexpr qint64 kMaxHandOffSize = 1024 * 1024;
+
+// The hand-off file's text: a regular file only (no symlink, device or pipe), at most
+// kMaxHandOffSize bytes. Empty when there is no such file.
+QByteArray ReadHandOffText(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxHandOffSize
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return file.read(kMaxHandOffSize);
+#else
+    QFile file(path);
+    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxHandOffSize)
+        return {};
+    return file.read(kMaxHandOffSize);
+#endif
+}
 
 } // namespace
 
@@ -26,8 +60,11 @@ TSingleInstance::TSingleInstance(const QString& name, const QString& folder)
     : FName(name)
     , FFolder(folder.isEmpty() ? DefaultFolder() : folder)
 {
+    // Only a folder made here is made private: an existing one may be shared on purpose.
+    const bool existed = QFileInfo::exists(FFolder);
     QDir().mkpath(FFolder);
-    QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!existed)
+        QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TSingleInstance::~TSingleInstance()
@@ -38,9 +75,10 @@ TSingleInstance::~TSingleInstance()
 
 QString TSingleInstance::DefaultFolder()
 {
+    // A folder of our own inside the one named: that one may be shared by everybody.
     const QString env = qEnvironmentVariable("ORVANTA_RUNTIME_DIR");
     if (!env.isEmpty())
-        return env;
+        return QDir(env).filePath(QStringLiteral("orvanta"));
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -90,10 +128,9 @@ bool TSingleInstance::TryBecomeFirst()
                 *pending += socket->readAll();
                 // Anything but the message itself is ignored.
                 for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
-                    const bool message = pending->left(end + 1) == kMessage;
+                    if (pending->left(end + 1) == kMessage)
+                        QueueMessage();
                     pending->remove(0, end + 1);
-                    if (message && OnMessage)
-                        OnMessage();
                 }
                 if (pending->size() > kMessage.size())
                     pending->clear();
@@ -101,6 +138,19 @@ bool TSingleInstance::TryBecomeFirst()
         }
     });
     return true;
+}
+
+// The message is handled once the socket's signal has returned: what the handler starts may
+// wait in the event loop, where the socket can be disconnected and deleted.
+void TSingleInstance::QueueMessage()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnMessage)
+                OnMessage();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TSingleInstance::HandOff(const QStringList& params, int ms)
@@ -146,11 +196,8 @@ bool TSingleInstance::WriteParams(const QStringList& params) const
 
 QStringList TSingleInstance::ReadParams() const
 {
-    QFile file(HandOffFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList params;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = ReadHandOffText(HandOffFile()).split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines.at(i);
         if (line.endsWith('\r'))

@@ -16,7 +16,7 @@ class QLockFile;
 class TSingleInstance : public QObject {
 public:
     // name: "Orvanta". folder: where lock, socket and hand-off file live; empty for the
-    // default (ORVANTA_RUNTIME_DIR, else the user's runtime folder).
+    // default (a folder "orvanta" in ORVANTA_RUNTIME_DIR, else in the user's runtime folder).
     explicit TSingleInstance(const QString& name, const QString& folder = QString());
     ~TSingleInstance() override;
 
@@ -45,6 +45,7 @@ public:
 
 private:
     QString ServerName() const;
+    void QueueMessage();
 
     QString FName;
     QString FFolder;

@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/setup.sh"
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target orvanta varno-cutter-sim resource_libraries
+cmake --build "$build" --target orvanta orvanta-cli varno-cutter-sim resource_libraries
 bin="$build/bin"
 
 sim_pid=""

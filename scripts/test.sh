@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Set-up, a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) and every test.
+# Set-up, then every test twice: in a sanitizer build (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and in the optimised build users run, where timing-dependent
+# faults show that the sanitizers hide.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/setup.sh"
-build="$top/build/asan"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON >/dev/null
-cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure -j2
+
+run_suite() {
+  local build="$1"; shift
+  cmake -S "$top" -B "$build" -G Ninja "$@" >/dev/null
+  cmake --build "$build"
+  (cd "$build" && ctest --output-on-failure -j2)
+}
+
+echo "== sanitizer build"
+run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON
+echo "== optimised build"
+run_suite "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=OFF

@@ -1,5 +1,8 @@
 #include "cutterengine.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const QByteArray kOpener("\x1b;@:", 4);
@@ -15,6 +18,23 @@ bool ToInt(const QByteArray& text, int* out)
     const QByteArray t = text.trimmed();
     *out = t.toInt(&ok);
     return ok && !t.isEmpty();
+}
+
+// The newest entries of a record; the oldest give way.
+template <class T>
+void Keep(QList<T>& list, const T& entry)
+{
+    if (list.size() >= TCutterEngine::kMaxRecords)
+        list.removeFirst();
+    list.append(entry);
+}
+
+int Saturated(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+
+void Count(int& counter)
+{
+    if (counter < INT_MAX)
+        ++counter;
 }
 
 QByteArray FirstWord(const QByteArray& text, QByteArray* rest)
@@ -215,7 +235,7 @@ void TCutterEngine::FlushPlot()
         return;
     const QByteArray chunk = FPlotChunk;
     FPlotChunk.clear();
-    FPlotData.append(chunk);
+    FPlotData.Append(chunk);
     FPlotBytesTotal += chunk.size();
     // A file in another plot language has no "Z" the scanner could see, yet it is a job the
     // cutter can cut again.
@@ -257,7 +277,7 @@ void TCutterEngine::AnswerPlot(const QByteArray& text)
 void TCutterEngine::Execute(const QByteArray& raw)
 {
     const QByteArray command = raw.trimmed();
-    FCommands << command;
+    Keep(FCommands, command);
     if (!FRefuse.isEmpty() && command.startsWith(FRefuse)) {
         FRefuse.clear();
         Answer({BadCommand()});
@@ -286,11 +306,11 @@ void TCutterEngine::Execute(const QByteArray& raw)
     } else if (word == "END" && rest.isEmpty()) {
         End();
     } else if (word == "UPDATE_DISPLAY" && rest.isEmpty()) {
-        ++FDisplayUpdates;
+        Count(FDisplayUpdates);
         Answer({kReady});
     } else if (word == "READ_MEDIA_SENSORS" && rest.isEmpty() && FProfile.HasSensors) {
         const QByteArray reading = "(" + QByteArray::number(SensorReading(false)) + "," + QByteArray::number(SensorReading(true)) + ")";
-        ++FSweepStep;
+        FSweepStep = (FSweepStep + 1) % 4;
         Answer({reading});
     } else if (word == "RECUT") {
         int n = 0;
@@ -299,7 +319,7 @@ void TCutterEngine::Execute(const QByteArray& raw)
         else if (FJobs == 0 && !FHaveJob)
             Answer({"ERROR : NO JOB."});
         else {
-            FRecuts << TRecut{n, Value("RECUT_OFFSET")};
+            Keep(FRecuts, TRecut{n, Value("RECUT_OFFSET")});
             Answer({kReady});
         }
     } else if (word == "LOAD_MARKERS" && rest.isEmpty()) {
@@ -307,7 +327,7 @@ void TCutterEngine::Execute(const QByteArray& raw)
             Answer({kNoMedia});
             return;
         }
-        ++FMarkerLoads;
+        Count(FMarkerLoads);
         // Models with both load-mode items read the barcode when either one asks for it: the
         // barcode server chooses the mode through SPECIAL_LOAD only.
         const bool barcode = Value("ALIGN_MODE") == "ZILO_BARCODE" || Value("SPECIAL_LOAD") == "ZILO_BARCODE";
@@ -392,8 +412,8 @@ void TCutterEngine::SetOrigin(const QByteArray& rest)
         return;
     }
     // The command counts in steps of 0.025 mm; the origin can move only over the media.
-    FOriginX = qBound(0, FOriginX + dx / 4, FProfile.MediaLength);
-    FOriginY = qBound(0, FOriginY + dy / 4, FProfile.MediaWidth);
+    FOriginX = int(std::clamp<qint64>(qint64(FOriginX) + dx / 4, 0, FProfile.MediaLength));
+    FOriginY = int(std::clamp<qint64>(qint64(FOriginY) + dy / 4, 0, FProfile.MediaWidth));
     Answer({kReady});
 }
 
@@ -456,9 +476,9 @@ void TCutterEngine::Sweep(const QByteArray& operand)
         FSweepOffset = 0;
     } else if (ToInt(operand, &steps)) {
         // Moves the media by a number of steps: negative takes it off the front sensor,
-        // positive off the rear one.
+        // positive off the rear one. The step counter saturates like the position counters.
         FSweep = TSweep::Stepped;
-        FSweepOffset += steps;
+        FSweepOffset = Saturated(qint64(FSweepOffset) + steps);
     } else {
         Answer({kBadValue});
         return;
@@ -479,7 +499,7 @@ int TCutterEngine::SensorReading(bool back) const
     case TSweep::Continuous: {
         // The media travels to and fro: on, half, off, half, ...
         static const int kPercent[4] = {100, 50, 0, 50};
-        return r.OffMedia + (r.OnMedia - r.OffMedia) * kPercent[FSweepStep % 4] / 100;
+        return r.OffMedia + (r.OnMedia - r.OffMedia) * kPercent[FSweepStep] / 100;
     }
     }
     return r.OnMedia;
@@ -512,7 +532,7 @@ void TCutterEngine::DmplReport()
     if (const TSimItem* item = FProfile.FindItem("TOOL", false))
         tool = int(item->Options.indexOf(Value("TOOL")));
     // After a drawing the fourth number is the next free position across the media.
-    const int next = FScanner.Drawn() ? FScanner.MaxY() + 50 : FScanner.Y();
+    const int next = FScanner.Drawn() ? Saturated(qint64(FScanner.MaxY()) + 50) : FScanner.Y();
     QList<int> numbers{FScanner.X(), FScanner.Y(), FScanner.MaxX(), next, FScanner.PenDown() ? 1 : 0, tool, length, width};
     if (FScanner.Drawn())
         numbers << FScanner.Strokes() << FJobs << 0;
@@ -532,7 +552,7 @@ bool TCutterEngine::DmplService(char kind, const QByteArray& code)
     if (code != FProfile.ServiceCode)
         return false; // a wrong code is ignored
     if (kind == 'R') {
-        ++FMemoryReads;
+        Count(FMemoryReads);
         QByteArray hex;
         hex.reserve(FMemory.size() * 4);
         for (quint16 w : FMemory)
@@ -546,7 +566,7 @@ bool TCutterEngine::DmplService(char kind, const QByteArray& code)
 
 void TCutterEngine::DmplMemoryWrite(const QVector<quint16>& words)
 {
-    ++FMemoryWrites;
+    Count(FMemoryWrites);
     for (int i = 0; i < words.size() && i < FMemory.size(); ++i)
         FMemory[i] = words[i];
     for (const TSimItem& item : FProfile.Items)
@@ -557,10 +577,10 @@ void TCutterEngine::DmplMemoryWrite(const QVector<quint16>& words)
 
 void TCutterEngine::DmplTestCut(int n)
 {
-    FTestCuts << n;
+    Keep(FTestCuts, n);
 }
 
 void TCutterEngine::DmplJobEnd()
 {
-    ++FJobs;
+    Count(FJobs);
 }

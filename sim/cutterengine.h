@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytering.h"
 #include "cutterprofile.h"
 #include "dmplscanner.h"
 
@@ -36,10 +37,18 @@ public:
     bool InCommandMode() const { return FCommandMode; }
     QByteArray Model() const { return FModel; }
 
-    // Everything received in plot mode, byte for byte (queries included).
-    QByteArray PlotData() const { return FPlotData; }
+    // What was received in plot mode, byte for byte (queries included): the last
+    // PlotDataLimit() bytes; older ones fall out and are counted in PlotBytesDropped().
+    QByteArray PlotData() const { return FPlotData.Bytes(); }
     qint64 PlotBytesTotal() const { return FPlotBytesTotal; }
-    void ClearPlotData() { FPlotData.clear(); }
+    qint64 PlotBytesDropped() const { return FPlotData.Dropped(); }
+    void ClearPlotData() { FPlotData.Clear(); }
+    qsizetype PlotDataLimit() const { return FPlotData.Capacity(); }
+    void SetPlotDataLimit(qsizetype bytes) { FPlotData.SetCapacity(bytes); }
+    static constexpr qsizetype kDefaultPlotDataLimit = 8 * 1024 * 1024;
+    // Commands, test cuts and recuts: the most recent ones are kept.
+    static constexpr int kMaxRecords = 10000;
+
     QList<int> TestCuts() const { return FTestCuts; }
     int JobsEnded() const { return FJobs; }
     QList<QByteArray> Commands() const { return FCommands; }
@@ -127,7 +136,7 @@ private:
     int FSweepOffset = 0;
     mutable int FSweepStep = 0;
 
-    QByteArray FPlotData;
+    TByteRing FPlotData{kDefaultPlotDataLimit};
     qint64 FPlotBytesTotal = 0;
     QList<int> FTestCuts;
     int FJobs = 0;

@@ -7,6 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -32,35 +36,150 @@ bool ParseInt(const QByteArray& text, int* out)
     return true;
 }
 
-QByteArray JsonText(const QJsonValue& v)
+// Limits of what a profile may describe: generous for any real cutter, small enough that a
+// mistyped number cannot make the cutter allocate without bound.
+constexpr int kMaxConfigurations = 99;   // CONFIGUSER and the two-digit name items
+constexpr int kMaxMediaSize = 10000000;  // 1 km in 0.1 mm
+constexpr int kMaxReading = 65535;       // sensor readings and NT report numbers
+constexpr int kMaxText = 64;             // model, firmware, barcode, model list entries
+constexpr int kMaxModels = 64;
+constexpr int kMaxItems = 1000;          // per menu
+constexpr int kMaxKey = 32;
+constexpr int kMaxOptions = 64;
+constexpr int kMaxStringLength = 255;
+constexpr int kMaxArrayElements = 64;
+constexpr int kMaxMemoryWords = 65536;
+constexpr qint64 kMaxProfileFile = 4 * 1024 * 1024;
+
+bool IsPrintable(const QString& text)
 {
-    if (v.isDouble())
-        return QByteArray::number(qlonglong(v.toDouble()));
-    if (v.isArray()) {
-        QList<QByteArray> parts;
-        for (const QJsonValue& e : v.toArray())
-            parts << JsonText(e);
-        return parts.join(',');
-    }
-    return v.toString().toLatin1();
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
 }
 
-bool ParseHexWords(const QJsonArray& lines, QVector<quint16>* out, QString* error)
-{
-    for (const QJsonValue& line : lines) {
-        const QList<QByteArray> words = line.toString().toLatin1().simplified().split(' ');
-        for (const QByteArray& w : words) {
-            if (w.isEmpty())
-                continue;
-            bool ok = false;
-            const uint v = w.toUInt(&ok, 16);
-            if (!ok || w.size() > 4) {
-                *error = QStringLiteral("bad memory word \"%1\"").arg(QString::fromLatin1(w));
-                return false;
-            }
-            out->append(quint16(v));
-        }
+// Reads the fields of one JSON object, each checked for its type and range. The first fault
+// becomes the message and names the field by its path ("media.length", "userMenu[3].range").
+class TFields {
+public:
+    TFields(const QJsonObject& o, const QString& path, QString* error) : FObject(o), FPath(path), FError(error) {}
+
+    QString Name(const QString& key) const { return FPath.isEmpty() ? key : FPath + QLatin1Char('.') + key; }
+    bool Has(const QString& key) const { return FObject.contains(key); }
+    QJsonValue Value(const QString& key) const { return FObject.value(key); }
+    QString* Error() const { return FError; }
+
+    bool Fail(const QString& field, const QString& what) const
+    {
+        *FError = field + QStringLiteral(": ") + what;
+        return false;
     }
+
+    bool Int(const QString& key, int min, int max, int fallback, int* out) const
+    {
+        *out = fallback;
+        return !Has(key) || IntValue(Name(key), Value(key), min, max, out);
+    }
+
+    bool IntValue(const QString& field, const QJsonValue& v, int min, int max, int* out) const
+    {
+        if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()))
+            return Fail(field, QStringLiteral("must be a whole number"));
+        const double d = v.toDouble();
+        if (d < min || d > max)
+            return Fail(field, QStringLiteral("%1 is out of range (%2 to %3)").arg(QString::number(d, 'g', 17)).arg(min).arg(max));
+        *out = int(d);
+        return true;
+    }
+
+    bool Bool(const QString& key, bool fallback, bool* out) const
+    {
+        *out = fallback;
+        if (!Has(key))
+            return true;
+        if (!Value(key).isBool())
+            return Fail(Name(key), QStringLiteral("must be true or false"));
+        *out = Value(key).toBool();
+        return true;
+    }
+
+    // Printable ASCII of at most maxLength characters.
+    bool Text(const QString& key, int maxLength, QByteArray* out) const
+    {
+        out->clear();
+        return !Has(key) || TextValue(Name(key), Value(key), maxLength, out);
+    }
+
+    bool TextValue(const QString& field, const QJsonValue& v, int maxLength, QByteArray* out) const
+    {
+        if (!v.isString())
+            return Fail(field, QStringLiteral("must be text"));
+        const QString t = v.toString();
+        if (t.size() > maxLength)
+            return Fail(field, QStringLiteral("longer than %1 characters").arg(maxLength));
+        if (!IsPrintable(t))
+            return Fail(field, QStringLiteral("may hold printable ASCII characters only"));
+        *out = t.toLatin1();
+        return true;
+    }
+
+    bool Array(const QString& key, int maxSize, QJsonArray* out) const
+    {
+        *out = {};
+        if (!Has(key))
+            return true;
+        if (!Value(key).isArray())
+            return Fail(Name(key), QStringLiteral("must be a list"));
+        *out = Value(key).toArray();
+        if (out->size() > maxSize)
+            return Fail(Name(key), QStringLiteral("has %1 entries, at most %2 are allowed").arg(out->size()).arg(maxSize));
+        return true;
+    }
+
+    // An absent object reads as an empty one.
+    bool Object(const QString& key, QJsonObject* out) const
+    {
+        *out = {};
+        if (!Has(key))
+            return true;
+        if (!Value(key).isObject())
+            return Fail(Name(key), QStringLiteral("must be an object"));
+        *out = Value(key).toObject();
+        return true;
+    }
+
+private:
+    QJsonObject FObject;
+    QString FPath;
+    QString* FError;
+};
+
+// An item value from JSON in wire form: text as it is, whole numbers, lists of them joined
+// by commas.
+bool ItemValueText(const TFields& f, const QString& field, const QJsonValue& v, QByteArray* out)
+{
+    if (v.isString())
+        return f.TextValue(field, v, kMaxStringLength, out);
+    int n = 0;
+    if (v.isDouble()) {
+        if (!f.IntValue(field, v, INT_MIN, INT_MAX, &n))
+            return false;
+        *out = QByteArray::number(n);
+        return true;
+    }
+    if (!v.isArray())
+        return f.Fail(field, QStringLiteral("must be text, a whole number or a list of them"));
+    const QJsonArray a = v.toArray();
+    if (a.isEmpty() || a.size() > kMaxArrayElements)
+        return f.Fail(field, QStringLiteral("a list needs 1 to %1 numbers").arg(kMaxArrayElements));
+    QList<QByteArray> parts;
+    for (const QJsonValue& e : a) {
+        if (!f.IntValue(field, e, INT_MIN, INT_MAX, &n))
+            return false;
+        parts << QByteArray::number(n);
+    }
+    *out = parts.join(',');
     return true;
 }
 
@@ -198,7 +317,12 @@ bool TCutterProfile::Load(const QString& nameOrFile, QString* error)
         *error = QStringLiteral("cannot read %1").arg(path);
         return false;
     }
-    if (!LoadFromJson(f.readAll(), error)) {
+    const QByteArray json = f.read(kMaxProfileFile + 1);
+    if (json.size() > kMaxProfileFile) {
+        *error = QStringLiteral("%1: larger than %2 bytes, too large for a profile").arg(path).arg(kMaxProfileFile);
+        return false;
+    }
+    if (!LoadFromJson(json, error)) {
         *error = path + QStringLiteral(": ") + *error;
         return false;
     }
@@ -207,125 +331,267 @@ bool TCutterProfile::Load(const QString& nameOrFile, QString* error)
     return true;
 }
 
+namespace {
+
+bool ReadIdentity(TCutterProfile& p, const TFields& f)
+{
+    if (!f.Text(QStringLiteral("model"), kMaxText, &p.Model) || !f.Text(QStringLiteral("firmware"), kMaxText, &p.Firmware)
+        || !f.Text(QStringLiteral("serialNumber"), 12, &p.SerialNumber) || !f.Text(QStringLiteral("barcode"), kMaxText, &p.Barcode))
+        return false;
+    // Memory words 0 to 2 hold the serial number: 20 bits before the dash, 18 after it.
+    static const QRegularExpression serial(QStringLiteral("^\\d{1,6}-\\d{1,5}$"));
+    if (!p.SerialNumber.isEmpty() && !serial.match(QString::fromLatin1(p.SerialNumber)).hasMatch())
+        return f.Fail(f.Name(QStringLiteral("serialNumber")), QStringLiteral("must read nnnnnn-nnnnn"));
+    QJsonArray models;
+    if (!f.Array(QStringLiteral("queryAll"), kMaxModels, &models))
+        return false;
+    for (int i = 0; i < models.size(); ++i) {
+        QByteArray model;
+        if (!f.TextValue(f.Name(QStringLiteral("queryAll[%1]").arg(i)), models[i], kMaxText, &model))
+            return false;
+        p.QueryAll << model;
+    }
+    return true;
+}
+
+bool ReadLine(TCutterProfile& p, const TFields& f)
+{
+    const QString baud = QStringLiteral("baudRate");
+    if (!f.Int(baud, 0, INT_MAX, 9600, &p.BaudRate))
+        return false;
+    if (!TCutterProfile::SpeedTable().contains(p.BaudRate)) {
+        QStringList speeds;
+        for (int s : TCutterProfile::SpeedTable())
+            speeds << QString::number(s);
+        return f.Fail(baud, QStringLiteral("%1 is not a cutter speed (%2)").arg(p.BaudRate).arg(speeds.join(QStringLiteral(", "))));
+    }
+    const QString code = QStringLiteral("serviceCode");
+    p.ServiceCode = TCutterProfile::DefaultServiceCode();
+    QByteArray text;
+    if (!f.Text(code, kMaxText, &text))
+        return false;
+    if (!f.Has(code))
+        return true;
+    p.ServiceCode.clear();
+    for (const QByteArray& b : text.simplified().split(' ')) {
+        bool ok = false;
+        const uint v = b.toUInt(&ok, 16);
+        if (!ok || b.size() > 2)
+            return f.Fail(code, QStringLiteral("\"%1\" is not a hexadecimal byte").arg(QString::fromLatin1(b)));
+        p.ServiceCode.append(char(v));
+    }
+    if (p.ServiceCode.size() != 4)
+        return f.Fail(code, QStringLiteral("must be four hexadecimal bytes"));
+    return true;
+}
+
+bool ReadConfigurations(TCutterProfile& p, const TFields& f)
+{
+    return f.Int(QStringLiteral("userConfigurations"), 1, kMaxConfigurations, 1, &p.UserConfigurations)
+        && f.Int(QStringLiteral("activeConfiguration"), 1, p.UserConfigurations, 1, &p.ActiveConfiguration);
+}
+
+bool ReadMedia(TCutterProfile& p, const TFields& f)
+{
+    QJsonObject media;
+    if (!f.Object(QStringLiteral("media"), &media))
+        return false;
+    const TFields checked(media, f.Name(QStringLiteral("media")), f.Error());
+    return checked.Bool(QStringLiteral("loaded"), true, &p.MediaLoaded)
+        && checked.Int(QStringLiteral("length"), 0, kMaxMediaSize, 0, &p.MediaLength)
+        && checked.Int(QStringLiteral("width"), 0, kMaxMediaSize, 0, &p.MediaWidth);
+}
+
+bool ReadSensor(const TFields& sensors, const QString& which, TSensorReadings* out)
+{
+    QJsonObject o;
+    if (!sensors.Object(which, &o))
+        return false;
+    const TFields s(o, sensors.Name(which), sensors.Error());
+    return s.Int(QStringLiteral("onMedia"), 0, kMaxReading, 0, &out->OnMedia) && s.Int(QStringLiteral("offMedia"), 0, kMaxReading, 0, &out->OffMedia);
+}
+
+bool ReadReports(TCutterProfile& p, const TFields& f)
+{
+    // No sensors (null or absent): the cutter does not know READ_MEDIA_SENSORS.
+    const QString key = QStringLiteral("sensors");
+    p.HasSensors = f.Has(key) && !f.Value(key).isNull();
+    if (p.HasSensors) {
+        QJsonObject o;
+        if (!f.Object(key, &o))
+            return false;
+        const TFields sensors(o, f.Name(key), f.Error());
+        if (!ReadSensor(sensors, QStringLiteral("front"), &p.FrontSensor) || !ReadSensor(sensors, QStringLiteral("back"), &p.BackSensor))
+            return false;
+    }
+    QJsonArray nt;
+    if (!f.Array(QStringLiteral("ntReport"), 2, &nt))
+        return false;
+    if (f.Has(QStringLiteral("ntReport")) && nt.size() != 2)
+        return f.Fail(f.Name(QStringLiteral("ntReport")), QStringLiteral("needs two numbers"));
+    for (int i = 0; i < nt.size(); ++i)
+        if (!f.IntValue(f.Name(QStringLiteral("ntReport[%1]").arg(i)), nt[i], 0, kMaxReading, &p.NTReport[i]))
+            return false;
+    return true;
+}
+
+bool ReadMemory(TCutterProfile& p, const TFields& f)
+{
+    const QString key = QStringLiteral("memory");
+    QJsonArray lines;
+    if (!f.Array(key, kMaxMemoryWords, &lines))
+        return false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString field = f.Name(QStringLiteral("memory[%1]").arg(i));
+        QByteArray line;
+        if (!f.TextValue(field, lines[i], INT_MAX, &line))
+            return false;
+        for (const QByteArray& w : line.simplified().split(' ')) {
+            if (w.isEmpty())
+                continue;
+            bool ok = false;
+            const uint v = w.toUInt(&ok, 16);
+            if (!ok || w.size() > 4)
+                return f.Fail(field, QStringLiteral("\"%1\" is not a memory word of four hexadecimal digits").arg(QString::fromLatin1(w)));
+            if (p.Memory.size() >= kMaxMemoryWords)
+                return f.Fail(key, QStringLiteral("more than %1 words").arg(kMaxMemoryWords));
+            p.Memory.append(quint16(v));
+        }
+    }
+    return true;
+}
+
+bool ReadItemKind(const TFields& f, TSimItem* item)
+{
+    QByteArray type;
+    if (!f.Text(QStringLiteral("type"), kMaxText, &type))
+        return false;
+    QJsonArray range;
+    if (!f.Array(QStringLiteral("range"), 2, &range))
+        return false;
+    if (f.Has(QStringLiteral("range"))) {
+        const QString field = f.Name(QStringLiteral("range"));
+        if (range.size() != 2)
+            return f.Fail(field, QStringLiteral("needs [minimum, maximum]"));
+        if (!f.IntValue(field, range[0], INT_MIN, INT_MAX, &item->Minimum) || !f.IntValue(field, range[1], INT_MIN, INT_MAX, &item->Maximum))
+            return false;
+        if (item->Minimum > item->Maximum)
+            return f.Fail(field, QStringLiteral("the minimum is above the maximum"));
+    }
+    if (type == "numeric") {
+        item->Kind = TItemKind::Numeric;
+    } else if (type == "array") {
+        item->Kind = TItemKind::Array;
+    } else if (type == "string") {
+        item->Kind = TItemKind::String;
+        if (!f.Int(QStringLiteral("length"), 1, kMaxStringLength, 16, &item->Length))
+            return false;
+        item->Maximum = item->Length;
+    } else if (type == "enumtext") {
+        item->Kind = TItemKind::EnumText;
+        QJsonArray options;
+        if (!f.Array(QStringLiteral("options"), kMaxOptions, &options))
+            return false;
+        if (options.isEmpty())
+            return f.Fail(f.Name(QStringLiteral("options")), QStringLiteral("needs at least one option"));
+        for (int i = 0; i < options.size(); ++i) {
+            QByteArray o;
+            if (!f.TextValue(f.Name(QStringLiteral("options[%1]").arg(i)), options[i], kMaxKey, &o))
+                return false;
+            item->Options << o;
+        }
+        item->Minimum = 0;
+        item->Maximum = int(item->Options.size()) - 1;
+    } else {
+        return f.Fail(f.Name(QStringLiteral("type")), QStringLiteral("unknown type \"%1\" (numeric, enumtext, string or array)").arg(QString::fromLatin1(type)));
+    }
+    return true;
+}
+
+bool ReadItemValues(const TFields& f, int configurations, TSimItem* item)
+{
+    QJsonArray values;
+    QString key = QStringLiteral("values");
+    if (f.Has(key)) {
+        if (!f.Array(key, configurations, &values))
+            return false;
+    } else {
+        key = QStringLiteral("value");
+        if (f.Has(key))
+            values.append(f.Value(key));
+    }
+    if (values.isEmpty())
+        return f.Fail(f.Name(QStringLiteral("value")), QStringLiteral("missing"));
+    for (int i = 0; i < values.size(); ++i) {
+        const QString field = f.Name(key == QStringLiteral("values") ? QStringLiteral("values[%1]").arg(i) : key);
+        QByteArray text;
+        if (!ItemValueText(f, field, values[i], &text))
+            return false;
+        bool ok = false;
+        const QByteArray accepted = item->Accept(text, &ok);
+        if (!ok)
+            return f.Fail(field, QStringLiteral("\"%1\" is not a value of this item").arg(QString::fromLatin1(text)));
+        item->Values << accepted;
+    }
+    return true;
+}
+
+bool ReadItem(const TCutterProfile& p, const TFields& f, bool system, TSimItem* item)
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^[A-Z0-9_]+$"));
+    if (!f.Text(QStringLiteral("key"), kMaxKey, &item->Key))
+        return false;
+    if (!keyPattern.match(QString::fromLatin1(item->Key)).hasMatch())
+        return f.Fail(f.Name(QStringLiteral("key")), QStringLiteral("needs capitals, digits and underscores"));
+    if (p.FindItem(item->Key, system))
+        return f.Fail(f.Name(QStringLiteral("key")), QStringLiteral("%1 is listed twice").arg(QString::fromLatin1(item->Key)));
+    item->System = system;
+    if (!f.Text(QStringLiteral("group"), kMaxKey, &item->Group) || !f.Bool(QStringLiteral("shared"), false, &item->Shared)
+        || !f.Bool(QStringLiteral("persist"), false, &item->Persist))
+        return false;
+    if (!f.Int(QStringLiteral("memoryWord"), -1, kMaxMemoryWords - 1, -1, &item->MemoryWord))
+        return false;
+    if (item->MemoryWord >= p.Memory.size())
+        return f.Fail(f.Name(QStringLiteral("memoryWord")), QStringLiteral("word %1 is past the memory image of %2 words").arg(item->MemoryWord).arg(p.Memory.size()));
+    // Values written at once or kept in a memory word exist once, not per configuration.
+    item->Shared = system || item->Shared || item->Persist || item->MemoryWord >= 0;
+    return ReadItemKind(f, item) && ReadItemValues(f, p.UserConfigurations, item);
+}
+
+bool ReadMenu(TCutterProfile& p, const TFields& f, bool system)
+{
+    const QString menu = system ? QStringLiteral("systemMenu") : QStringLiteral("userMenu");
+    QJsonArray items;
+    if (!f.Array(menu, kMaxItems, &items))
+        return false;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString path = f.Name(QStringLiteral("%1[%2]").arg(menu).arg(i));
+        if (!items[i].isObject())
+            return f.Fail(path, QStringLiteral("must be an object"));
+        TSimItem item;
+        if (!ReadItem(p, TFields(items[i].toObject(), path, f.Error()), system, &item))
+            return false;
+        p.Items << item;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TCutterProfile::LoadFromJson(const QByteArray& json, QString* error)
 {
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("not valid JSON at offset %1: %2").arg(pe.offset).arg(pe.errorString());
+        return false;
+    }
     if (!doc.isObject()) {
-        *error = pe.errorString();
+        *error = QStringLiteral("a profile must be a JSON object ({...}), not %1").arg(doc.isArray() ? QStringLiteral("a list") : QStringLiteral("a single value"));
         return false;
     }
-    const QJsonObject o = doc.object();
-    Model = o.value(QStringLiteral("model")).toString().toLatin1();
-    Firmware = o.value(QStringLiteral("firmware")).toString().toLatin1();
-    SerialNumber = o.value(QStringLiteral("serialNumber")).toString().toLatin1();
-    BaudRate = o.value(QStringLiteral("baudRate")).toInt(9600);
-    if (!SpeedTable().contains(BaudRate)) {
-        *error = QStringLiteral("baud rate %1 is not a cutter speed").arg(BaudRate);
-        return false;
-    }
-    ServiceCode = DefaultServiceCode();
-    if (o.contains(QStringLiteral("serviceCode"))) {
-        ServiceCode.clear();
-        for (const QString& b : o.value(QStringLiteral("serviceCode")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            ServiceCode.append(char(b.toUInt(nullptr, 16)));
-        if (ServiceCode.size() != 4) {
-            *error = QStringLiteral("serviceCode must be four hexadecimal bytes");
-            return false;
-        }
-    }
-    UserConfigurations = o.value(QStringLiteral("userConfigurations")).toInt(1);
-    if (UserConfigurations < 1) {
-        *error = QStringLiteral("userConfigurations must be at least 1");
-        return false;
-    }
-    ActiveConfiguration = qBound(1, o.value(QStringLiteral("activeConfiguration")).toInt(1), UserConfigurations);
-    QueryAll.clear();
-    for (const QJsonValue& v : o.value(QStringLiteral("queryAll")).toArray())
-        QueryAll << v.toString().toLatin1();
-
-    const QJsonObject media = o.value(QStringLiteral("media")).toObject();
-    MediaLoaded = media.value(QStringLiteral("loaded")).toBool(true);
-    MediaLength = media.value(QStringLiteral("length")).toInt();
-    MediaWidth = media.value(QStringLiteral("width")).toInt();
-
-    const QJsonValue sensors = o.value(QStringLiteral("sensors"));
-    HasSensors = sensors.isObject();
-    if (HasSensors) {
-        const auto readings = [](const QJsonObject& s) {
-            return TSensorReadings{s.value(QStringLiteral("onMedia")).toInt(), s.value(QStringLiteral("offMedia")).toInt()};
-        };
-        FrontSensor = readings(sensors.toObject().value(QStringLiteral("front")).toObject());
-        BackSensor = readings(sensors.toObject().value(QStringLiteral("back")).toObject());
-    }
-    const QJsonArray nt = o.value(QStringLiteral("ntReport")).toArray();
-    NTReport[0] = nt.size() > 0 ? nt[0].toInt() : 0;
-    NTReport[1] = nt.size() > 1 ? nt[1].toInt() : 0;
-    Barcode = o.value(QStringLiteral("barcode")).toString().toLatin1();
-
-    Items.clear();
-    for (const QString& menu : {QStringLiteral("userMenu"), QStringLiteral("systemMenu")}) {
-        const bool system = menu == QStringLiteral("systemMenu");
-        for (const QJsonValue& iv : o.value(menu).toArray()) {
-            const QJsonObject io = iv.toObject();
-            TSimItem item;
-            item.Key = io.value(QStringLiteral("key")).toString().toLatin1();
-            item.System = system;
-            item.Group = io.value(QStringLiteral("group")).toString().toLatin1();
-            item.Shared = system || io.value(QStringLiteral("shared")).toBool(false);
-            item.Persist = io.value(QStringLiteral("persist")).toBool(false);
-            item.MemoryWord = io.value(QStringLiteral("memoryWord")).toInt(-1);
-            // Values written at once or kept in a memory word exist once, not per configuration.
-            if (item.Persist || item.MemoryWord >= 0)
-                item.Shared = true;
-            const QString type = io.value(QStringLiteral("type")).toString();
-            const QJsonArray range = io.value(QStringLiteral("range")).toArray();
-            if (range.size() == 2) {
-                item.Minimum = range[0].toInt();
-                item.Maximum = range[1].toInt();
-            }
-            if (type == QStringLiteral("numeric")) {
-                item.Kind = TItemKind::Numeric;
-            } else if (type == QStringLiteral("enumtext")) {
-                item.Kind = TItemKind::EnumText;
-                for (const QJsonValue& opt : io.value(QStringLiteral("options")).toArray())
-                    item.Options << opt.toString().toLatin1();
-                item.Minimum = 0;
-                item.Maximum = int(item.Options.size()) - 1;
-            } else if (type == QStringLiteral("string")) {
-                item.Kind = TItemKind::String;
-                item.Length = io.value(QStringLiteral("length")).toInt(16);
-                item.Maximum = item.Length;
-            } else if (type == QStringLiteral("array")) {
-                item.Kind = TItemKind::Array;
-            } else {
-                *error = QStringLiteral("item %1: unknown type \"%2\"").arg(QString::fromLatin1(item.Key), type);
-                return false;
-            }
-            QJsonArray values;
-            if (io.contains(QStringLiteral("values")))
-                values = io.value(QStringLiteral("values")).toArray();
-            else
-                values.append(io.value(QStringLiteral("value")));
-            for (const QJsonValue& v : values) {
-                bool ok = false;
-                const QByteArray accepted = item.Accept(JsonText(v), &ok);
-                if (!ok) {
-                    *error = QStringLiteral("item %1: bad value").arg(QString::fromLatin1(item.Key));
-                    return false;
-                }
-                item.Values << accepted;
-            }
-            if (item.Key.isEmpty() || item.Values.isEmpty() || FindItem(item.Key, system)) {
-                *error = QStringLiteral("item %1: missing key or value, or listed twice").arg(QString::fromLatin1(item.Key));
-                return false;
-            }
-            Items << item;
-        }
-    }
-
-    Memory.clear();
-    if (!ParseHexWords(o.value(QStringLiteral("memory")).toArray(), &Memory, error))
-        return false;
-    return true;
+    *this = TCutterProfile();
+    const TFields f(doc.object(), QString(), error);
+    return ReadIdentity(*this, f) && ReadLine(*this, f) && ReadConfigurations(*this, f) && ReadMedia(*this, f)
+        && ReadReports(*this, f) && ReadMemory(*this, f) && ReadMenu(*this, f, false) && ReadMenu(*this, f, true);
 }

@@ -1,10 +1,24 @@
 #include "dmplscanner.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+int HexValue(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int Saturated(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 } // namespace
 
@@ -12,7 +26,11 @@ void TDmplScanner::Reset()
 {
     FPending.clear();
     FState = TState::Normal;
-    FHexDigits.clear();
+    FNegative = false;
+    FMagnitude = 0;
+    FHaveDigits = false;
+    FWord = 0;
+    FHexDigits = 0;
     FWords.clear();
     StartInput();
 }
@@ -39,11 +57,12 @@ void TDmplScanner::Number(int v)
         return;
     }
     FHaveX = false;
-    const int nx = FAbsolute ? FPendingX : FX + FPendingX;
-    const int ny = FAbsolute ? v : FY + v;
+    const int nx = FAbsolute ? FPendingX : Saturated(qint64(FX) + FPendingX);
+    const int ny = FAbsolute ? v : Saturated(qint64(FY) + v);
     if (FPenDown) {
         FDrawn = true;
-        ++FStrokes;
+        if (FStrokes < INT_MAX)
+            ++FStrokes;
         FMaxX = qMax(FMaxX, qMax(FX, nx));
         FMaxY = qMax(FMaxY, qMax(FY, ny));
     }
@@ -51,12 +70,31 @@ void TDmplScanner::Number(int v)
     FY = ny;
 }
 
+void TDmplScanner::EndNumber()
+{
+    FState = TState::Normal;
+    if (FHaveDigits)
+        Number(int(FNegative ? -FMagnitude : FMagnitude));
+}
+
+void TDmplScanner::MemoryDigit(char c)
+{
+    FWord = quint16((FWord << 4) | HexValue(c));
+    if (++FHexDigits < 4)
+        return;
+    if (FWords.size() < kMaxMemoryWords)
+        FWords.append(FWord);
+    FWord = 0;
+    FHexDigits = 0;
+}
+
 void TDmplScanner::EndMemoryData()
 {
     FState = TState::Normal;
     const QVector<quint16> words = FWords;
     FWords.clear();
-    FHexDigits.clear();
+    FWord = 0;
+    FHexDigits = 0;
     FEvents->DmplMemoryWrite(words);
 }
 
@@ -158,15 +196,12 @@ int TDmplScanner::Token(const QByteArray& b, int pos)
         break;
     }
     if (IsDigit(c) || c == '-' || c == '+') {
-        int j = pos + 1;
-        while (j < b.size() && IsDigit(b[j]))
-            ++j;
-        if (j == b.size())
-            return 0; // the number may go on in the next transmission
-        if (j == pos + 1 && !IsDigit(c))
-            return 1;
-        Number(b.mid(pos, j - pos).toInt());
-        return j - pos;
+        // The digits are read in the Number state, however many transmissions they span.
+        FState = TState::Number;
+        FNegative = c == '-';
+        FMagnitude = IsDigit(c) ? c - '0' : 0;
+        FHaveDigits = IsDigit(c);
+        return 1;
     }
     return 1; // blanks, commas and anything unknown
 }
@@ -189,17 +224,23 @@ void TDmplScanner::Feed(const QByteArray& bytes)
                 FState = TState::Normal;
             continue;
         }
+        if (FState == TState::Number) {
+            if (!IsDigit(c)) {
+                EndNumber(); // the byte ending the number is read as DMPL again
+                continue;
+            }
+            FMagnitude = qMin<qint64>(FMagnitude * 10 + (c - '0'), INT_MAX);
+            FHaveDigits = true;
+            ++pos;
+            continue;
+        }
         if (FState == TState::MemoryData) {
-            if (!IsHex(c)) {
+            if (HexValue(c) < 0) {
                 EndMemoryData(); // the byte ending the data is read as DMPL again
                 continue;
             }
-            FHexDigits.append(c);
+            MemoryDigit(c);
             ++pos;
-            if (FHexDigits.size() == 4) {
-                FWords.append(quint16(FHexDigits.toUInt(nullptr, 16)));
-                FHexDigits.clear();
-            }
             continue;
         }
         const int used = Token(FPending, pos);

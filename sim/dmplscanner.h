@@ -21,6 +21,10 @@ public:
 // once it is complete. Tracks the tool position and what was drawn since the input started
 // (";:"), which the position report carries. Unknown bytes are skipped, so HPGL files and
 // binary firmware pass through harmlessly.
+//
+// Every byte is looked at once: a number is accumulated as its digits arrive, so a run of
+// digits of any length costs linear time and holds no bytes. Numbers and positions saturate
+// at the 32-bit range, as the cutter's own counters do.
 class TDmplScanner {
 public:
     explicit TDmplScanner(TDmplEvents* events) : FEvents(events) {}
@@ -35,13 +39,20 @@ public:
     bool PenDown() const { return FPenDown; }
     bool Drawn() const { return FDrawn; }
     int Strokes() const { return FStrokes; }
+    // Bytes held back until the token they begin is complete (a few at most).
+    qsizetype Held() const { return FPending.size(); }
+
+    // Memory words taken from one NW; the rest of a longer run is read and ignored.
+    static constexpr int kMaxMemoryWords = 65536;
 
 private:
-    enum class TState { Normal, LabelOptions, LabelText, MemoryData };
+    enum class TState { Normal, Number, LabelOptions, LabelText, MemoryData };
     enum class TContext { None, Move, Other };
 
     void StartInput();
     void Number(int v);
+    void EndNumber();
+    void MemoryDigit(char c);
     void EndMemoryData();
     // Returns the bytes used at the buffer's head, 0 when more bytes are needed.
     int Token(const QByteArray& b, int pos);
@@ -58,6 +69,12 @@ private:
     int FX = 0, FY = 0, FMaxX = 0, FMaxY = 0;
     bool FDrawn = false;
     int FStrokes = 0;
-    QByteArray FHexDigits;
+    // The number being read: its sign, magnitude so far (saturated) and whether a digit came.
+    bool FNegative = false;
+    qint64 FMagnitude = 0;
+    bool FHaveDigits = false;
+    // The memory word being read and how many of its hexadecimal digits have arrived.
+    quint16 FWord = 0;
+    int FHexDigits = 0;
     QVector<quint16> FWords;
 };

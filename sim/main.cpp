@@ -6,18 +6,69 @@
 #include <QCoreApplication>
 #include <QCommandLineParser>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM, taken by one thread from the program's first moment. Before the cutter
+// serves there is nothing to shut down, so a stop then ends the program at once (a slow start
+// cannot make it deaf); afterwards the main thread stops the cutter.
+class TStopSignals {
+public:
+    TStopSignals()
+    {
+        sigemptyset(&FSignals);
+        sigaddset(&FSignals, SIGINT);
+        sigaddset(&FSignals, SIGTERM);
+        // Blocked before any other thread starts, so that only the waiter receives them.
+        pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
+        std::thread([this] { Wait(); }).detach();
+    }
+
+    // From now on a stop signal is left to WaitForStop.
+    void Serving()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FServing = true;
+    }
+
+    void WaitForStop()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [this] { return FStop; });
+    }
+
+private:
+    void Wait()
+    {
+        int signal = 0;
+        sigwait(&FSignals, &signal);
+        std::lock_guard<std::mutex> g(FLock);
+        if (!FServing)
+            _exit(0);
+        FStop = true;
+        FChanged.notify_all();
+    }
+
+    sigset_t FSignals;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FServing = false;
+    bool FStop = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // Block the stop signals before any thread starts, so that only sigwait receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Never destroyed: its thread may still be waiting while the program exits.
+    static TStopSignals* const stop = new TStopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("varno-cutter-sim"));
@@ -29,9 +80,14 @@ int main(int argc, char** argv)
         QStringLiteral("name|file"), TCutterProfile::DefaultName());
     QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Serial speed (2400 to 57600); default: the profile's."),
         QStringLiteral("n"), QStringLiteral("0"));
+    QCommandLineOption keepOption(QStringLiteral("keep"),
+        QStringLiteral("Bytes of the line's transcript and of the plot data kept, each; older ones are dropped (default %1).")
+            .arg(TVirtualCutter::kDefaultRecordLimit),
+        QStringLiteral("bytes"), QString::number(TVirtualCutter::kDefaultRecordLimit));
     QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log the line's traffic to standard error."));
     parser.addOption(profileOption);
     parser.addOption(baudOption);
+    parser.addOption(keepOption);
     parser.addOption(verboseOption);
     parser.process(app);
 
@@ -41,7 +97,13 @@ int main(int argc, char** argv)
         fprintf(stderr, "varno-cutter-sim: --baud needs a number\n");
         return 2;
     }
+    const qlonglong keep = parser.value(keepOption).toLongLong(&ok);
+    if (!ok || keep < 0) {
+        fprintf(stderr, "varno-cutter-sim: --keep needs a number of bytes, 0 or more\n");
+        return 2;
+    }
     TVirtualCutter cutter;
+    cutter.SetRecordLimit(qsizetype(keep));
     if (parser.isSet(verboseOption)) {
         cutter.OnTraffic = [](const TTranscriptEntry& e) {
             QByteArray text = e.Bytes;
@@ -54,13 +116,13 @@ int main(int argc, char** argv)
         fprintf(stderr, "varno-cutter-sim: %s\n", qPrintable(cutter.ErrorString()));
         return 1;
     }
+    stop->Serving();
     printf("%s\n", qPrintable(cutter.SlavePath()));
     fflush(stdout);
     fprintf(stderr, "varno-cutter-sim: %s at %d bit/s on %s\n", qPrintable(parser.value(profileOption)), cutter.Speed(),
         qPrintable(cutter.SlavePath()));
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stop->WaitForStop();
     cutter.Stop();
     return 0;
 }

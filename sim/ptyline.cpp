@@ -1,5 +1,7 @@
 #include "ptyline.h"
 
+#include "serialspeeds.h"
+
 // termios2 carries the speed as a number; <termios.h> would clash with these definitions.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
@@ -13,18 +15,11 @@
 
 namespace {
 
+// A speed without a code of its own is set by number.
 unsigned SpeedCode(int baud)
 {
-    switch (baud) {
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return BOTHER;
-    }
+    const unsigned code = TSerialSpeeds::Code(baud);
+    return code != 0 ? code : BOTHER;
 }
 
 QString Errno(const char* what)

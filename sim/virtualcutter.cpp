@@ -10,6 +10,14 @@
 namespace {
 
 constexpr int kReadChunk = 4096;
+// What an entry costs beyond its bytes, so that a trickle of one-byte reads is bounded too.
+constexpr qint64 kEntryOverhead = 64;
+
+// Replies the program leaves unread pile up only this far; later ones are lost, as on a line
+// whose far end does not read.
+constexpr qsizetype kMaxPendingOutput = 1024 * 1024;
+
+qint64 Cost(const TTranscriptEntry& e) { return e.Bytes.size() + kEntryOverhead; }
 
 } // namespace
 
@@ -47,6 +55,7 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
         return false;
     }
     FEngine = std::make_unique<TCutterEngine>(profile);
+    FEngine->SetPlotDataLimit(FRecordLimit);
     if (baud != 0)
         FEngine->SetSpeed(baud);
     FEngine->OnReply = [this](const QByteArray& reply) { Enqueue(reply, true); };
@@ -58,8 +67,11 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
     FDropAtPlotBytes = -1;
     FBytesReceived = 0;
     FReplyDelayMs = FConsumeRate = FReplyRate = 0;
-    FOutput.clear();
+    ClearOutput();
+    FOutputDropped = 0;
     FTranscript.clear();
+    FTranscriptCost = 0;
+    FTranscriptDropped = {};
     FRunning = true;
     FThread = std::thread([this] { Run(); });
     return true;
@@ -158,7 +170,7 @@ void TVirtualCutter::PowerCycle()
         std::lock_guard<std::mutex> g(FLock);
         if (!FEngine)
             return;
-        FOutput.clear();
+        ClearOutput();
         FEngine->PowerCycle();
     }
     Wake();
@@ -216,18 +228,42 @@ void TVirtualCutter::SetMediaLoaded(bool loaded)
         FEngine->SetMediaLoaded(loaded);
 }
 
+void TVirtualCutter::SetRecordLimit(qsizetype bytes)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FRecordLimit = qMax<qsizetype>(0, bytes);
+    TrimTranscript();
+    if (FEngine)
+        FEngine->SetPlotDataLimit(FRecordLimit);
+}
+
+qsizetype TVirtualCutter::RecordLimit() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FRecordLimit;
+}
+
 // --- observations ---
 
 QList<TTranscriptEntry> TVirtualCutter::Transcript() const
 {
     std::lock_guard<std::mutex> g(FLock);
-    return FTranscript;
+    return QList<TTranscriptEntry>(FTranscript.begin(), FTranscript.end());
+}
+
+TVirtualCutter::TDropped TVirtualCutter::TranscriptDropped() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FTranscriptDropped;
 }
 
 QByteArray TVirtualCutter::TranscriptText() const
 {
     std::lock_guard<std::mutex> g(FLock);
     QByteArray out;
+    if (FTranscriptDropped.Entries > 0)
+        out += "(" + QByteArray::number(FTranscriptDropped.Entries) + " earlier transmissions of "
+            + QByteArray::number(FTranscriptDropped.Bytes) + " bytes not kept)\n";
     for (const TTranscriptEntry& e : FTranscript) {
         QByteArray text;
         for (const char c : e.Bytes) {
@@ -248,6 +284,7 @@ QByteArray TVirtualCutter::TranscriptText() const
     return FEngine ? (expr) : (fallback)
 
 QByteArray TVirtualCutter::PlotData() const { ENGINE_READ(FEngine->PlotData(), QByteArray()); }
+qint64 TVirtualCutter::PlotBytesDropped() const { ENGINE_READ(FEngine->PlotBytesDropped(), 0); }
 QList<int> TVirtualCutter::TestCuts() const { ENGINE_READ(FEngine->TestCuts(), QList<int>()); }
 QList<QByteArray> TVirtualCutter::Commands() const { ENGINE_READ(FEngine->Commands(), QList<QByteArray>()); }
 QByteArray TVirtualCutter::Value(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->Value(key, system), QByteArray()); }
@@ -316,6 +353,18 @@ bool TVirtualCutter::WaitForBytesReceived(qint64 total, int ms)
     return WaitLocked(lock, [&] { return FBytesReceived >= total; }, ms);
 }
 
+qsizetype TVirtualCutter::PendingOutput() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FOutputBytes;
+}
+
+qint64 TVirtualCutter::OutputBytesDropped() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FOutputDropped;
+}
+
 qint64 TVirtualCutter::BytesReceived() const
 {
     std::lock_guard<std::mutex> g(FLock);
@@ -332,9 +381,22 @@ void TVirtualCutter::Record(TTranscriptEntry::TDirection dir, const QByteArray& 
     e.Speed = speed;
     e.Ignored = ignored;
     e.Bytes = bytes;
-    FTranscript << e;
     if (OnTraffic)
         OnTraffic(e);
+    FTranscriptCost += Cost(e);
+    FTranscript.push_back(std::move(e));
+    TrimTranscript();
+}
+
+void TVirtualCutter::TrimTranscript()
+{
+    while (FTranscriptCost > FRecordLimit && !FTranscript.empty()) {
+        const TTranscriptEntry& oldest = FTranscript.front();
+        FTranscriptCost -= Cost(oldest);
+        ++FTranscriptDropped.Entries;
+        FTranscriptDropped.Bytes += oldest.Bytes.size();
+        FTranscript.pop_front();
+    }
 }
 
 void TVirtualCutter::Enqueue(const QByteArray& bytes, bool reply)
@@ -342,6 +404,11 @@ void TVirtualCutter::Enqueue(const QByteArray& bytes, bool reply)
     TOutput out;
     out.Bytes = bytes;
     out.Speed = FEngine->Speed();
+    if (FOutputBytes + out.Bytes.size() > kMaxPendingOutput) {
+        FOutputDropped += out.Bytes.size();
+        Record(TTranscriptEntry::FromCutter, out.Bytes, out.Speed, true);
+        return;
+    }
     const qint64 now = NowUs();
     out.DueUs = reply ? now + qint64(FReplyDelayMs) * 1000 : now;
     if (!FOutput.empty())
@@ -357,6 +424,7 @@ void TVirtualCutter::Enqueue(const QByteArray& bytes, bool reply)
         out.Bytes.truncate(qMax<qsizetype>(1, out.Bytes.size() / 2));
         out.CloseAfter = true;
     }
+    FOutputBytes += out.Bytes.size();
     FOutput.push_back(out);
 }
 
@@ -366,7 +434,19 @@ void TVirtualCutter::CloseLine()
         FLine->Close();
         FDropped = FRunning;
     }
+    ClearOutput();
+}
+
+void TVirtualCutter::ClearOutput()
+{
     FOutput.clear();
+    FOutputBytes = 0;
+}
+
+void TVirtualCutter::PopOutput()
+{
+    FOutputBytes -= FOutput.front().Bytes.size();
+    FOutput.pop_front();
 }
 
 void TVirtualCutter::ReadLine()
@@ -403,7 +483,7 @@ void TVirtualCutter::WriteLine(qsizetype limit)
         const int speed = FLine->Speed();
         if (speed != out.Speed) {
             Record(TTranscriptEntry::FromCutter, out.Bytes, speed, true);
-            FOutput.pop_front();
+            PopOutput();
             continue;
         }
         if (out.CloseAfter)
@@ -413,18 +493,19 @@ void TVirtualCutter::WriteLine(qsizetype limit)
             if (errno == EAGAIN || errno == EINTR)
                 return; // the program is not reading; wait until the line takes more
             Record(TTranscriptEntry::FromCutter, out.Bytes, speed, true);
-            FOutput.pop_front();
+            PopOutput();
             continue;
         }
         Record(TTranscriptEntry::FromCutter, out.Bytes.left(n), speed, false);
         out.Bytes.remove(0, n);
+        FOutputBytes -= n;
         limit -= n;
         if (FReplyRate > 0)
             FOutCredit -= double(n);
         if (!out.Bytes.isEmpty())
             return;
         const bool close = out.CloseAfter;
-        FOutput.pop_front();
+        PopOutput();
         if (close) {
             // Closing at once would discard the half reply unread (a hang-up flushes the
             // program's input), so the line goes once the program has read it.

@@ -21,7 +21,7 @@ struct TTranscriptEntry {
     qint64 TimeUs = 0; // since the cutter started
     int Speed = 0;     // the line's speed at that moment
     // Sent at another speed than the cutter's: what arrived was ignored, what was due out was
-    // not delivered.
+    // not delivered. Replies are not delivered either when the program has left too much unread.
     bool Ignored = false;
     QByteArray Bytes;
 };
@@ -49,6 +49,12 @@ public:
     // Called on the cutter thread for every transmission (the program logs traffic with it).
     // Set before Start.
     std::function<void(const TTranscriptEntry&)> OnTraffic;
+
+    // How many bytes of the transcript and, separately, of the plot data are kept; older ones
+    // fall out and are counted (TranscriptDropped(), PlotBytesDropped()). Holds across Start.
+    void SetRecordLimit(qsizetype bytes);
+    qsizetype RecordLimit() const;
+    static constexpr qsizetype kDefaultRecordLimit = TCutterEngine::kDefaultPlotDataLimit;
 
     // --- test controls ---
     // Sends bytes as the cutter would on its own ("<BC>123</BC>", "<EC>...</EC>").
@@ -78,9 +84,18 @@ public:
     void PowerCycle();
 
     // --- observations (each a consistent snapshot) ---
+    // The most recent transmissions within the record limit (each counts its bytes and a
+    // little for its bookkeeping).
     QList<TTranscriptEntry> Transcript() const;
+    struct TDropped {
+        qint64 Entries = 0;
+        qint64 Bytes = 0;
+    };
+    // What fell out of the transcript since Start.
+    TDropped TranscriptDropped() const;
     QByteArray TranscriptText() const; // readable dump for failure messages
-    QByteArray PlotData() const;
+    QByteArray PlotData() const;       // the kept part; see PlotBytesDropped()
+    qint64 PlotBytesDropped() const;
     void ClearPlotData();
     QList<int> TestCuts() const;
     QList<QByteArray> Commands() const;
@@ -104,6 +119,10 @@ public:
     // count is reached, any answer to them is already on its way (see Transcript()).
     bool WaitForBytesReceived(qint64 total, int ms);
     qint64 BytesReceived() const;
+    // Reply bytes waiting for the program to read them, and those lost because it read too little
+    // (past a megabyte waiting).
+    qsizetype PendingOutput() const;
+    qint64 OutputBytesDropped() const;
 
 private:
     struct TOutput {
@@ -123,6 +142,9 @@ private:
     void WriteLine(qsizetype limit);
     void CloseLine();
     void Record(TTranscriptEntry::TDirection dir, const QByteArray& bytes, int speed, bool ignored);
+    void TrimTranscript();
+    void ClearOutput();
+    void PopOutput();
     bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
 
     mutable std::mutex FLock;
@@ -155,5 +177,10 @@ private:
     double FOutCredit = 0;
     qint64 FOutCreditUs = 0;
     std::deque<TOutput> FOutput;
-    QList<TTranscriptEntry> FTranscript;
+    qsizetype FOutputBytes = 0; // the sum of FOutput's bytes
+    qint64 FOutputDropped = 0;
+    qsizetype FRecordLimit = kDefaultRecordLimit;
+    std::deque<TTranscriptEntry> FTranscript;
+    qint64 FTranscriptCost = 0; // what the kept entries count against the limit
+    TDropped FTranscriptDropped;
 };

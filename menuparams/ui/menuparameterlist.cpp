@@ -345,7 +345,6 @@ void TMenuParameterList::Update()
         if (OnValueChange)
             OnValueChange(this, FModel->ItemAt(0));
     }
-    MessagePump::ProcessMessages();
 }
 
 void TMenuParameterList::RefreshRows()

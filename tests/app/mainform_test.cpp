@@ -309,6 +309,8 @@ TEST_F(MainForm, ErrorMessagesByNumber)
         SCOPED_TRACE(c.error);
         dialogs->Messages.clear();
         form->VarnoCutter1Error(c.error);
+        EXPECT_TRUE(dialogs->Messages.isEmpty()) << "shown once the failing operation has ended, not inside it";
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, 5000));
         ASSERT_EQ(dialogs->Messages.size(), 1);
         const auto& m = dialogs->Messages.first();
         EXPECT_EQ(m.Icon, QMessageBox::Critical);
@@ -327,8 +329,11 @@ TEST_F(MainForm, ErrorMessagesByNumber)
     form->ComPort()->SetPort(QDir(data.path()).filePath("no-such-port"));
     form->Cutter()->Open();
     EXPECT_FALSE(form->Cutter()->Connected());
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, 5000));
     ASSERT_EQ(dialogs->Messages.size(), 1);
-    EXPECT_EQ(dialogs->Messages.first().Text, form->Text(3012));
+    // The designed text, then the link's own account of the cause.
+    const QString text = dialogs->Messages.first().Text;
+    EXPECT_TRUE(text.startsWith(form->Text(3012) + "\n\ncannot open the serial port (")) << text.toStdString();
 }
 
 TEST_F(MainForm, BusyAndIdleFollowTheLink)
@@ -745,7 +750,10 @@ TEST_F(MainForm, MissingLanguageLibraryKeepsThePreviousOne)
     const auto& m = dialogs->Messages.first();
     EXPECT_EQ(m.Icon, QMessageBox::Information);
     EXPECT_EQ(m.Caption, QGuiApplication::applicationDisplayName());
-    EXPECT_TRUE(m.Text.endsWith(data.path() + "/menu_g.rcc")) << m.Text.toStdString();
+    // It names the folders the library was looked for in, not the data folder.
+    EXPECT_TRUE(m.Text.contains("menu_g.rcc (looked for in ")) << m.Text.toStdString();
+    EXPECT_TRUE(m.Text.contains(libs.path())) << m.Text.toStdString();
+    EXPECT_FALSE(m.Text.contains(data.path())) << m.Text.toStdString();
     EXPECT_TRUE(m.Text.contains('\n'));
     EXPECT_EQ(form->LanguageIndex(), 0);
     EXPECT_EQ(form->LanguageLibrary(), english);
@@ -754,6 +762,23 @@ TEST_F(MainForm, MissingLanguageLibraryKeepsThePreviousOne)
     EXPECT_FALSE(german->isChecked());
     EXPECT_FALSE(german->isEnabled()) << "for the rest of the run";
     EXPECT_TRUE(Child<QAction>(form.get(), "mnuFrench")->isEnabled());
+}
+
+// A stored language whose library is missing at start-up: the item is disabled and the
+// built-in English texts stand in for the empty ones.
+TEST_F(MainForm, LanguageMissingAtStartUpFallsBackToBuiltInTexts)
+{
+    QTemporaryDir libs;
+    ASSERT_TRUE(QFile::copy(QDir(ORVANTA_BIN_DIR).filePath("CompanyInfo.rcc"), QDir(libs.path()).filePath("CompanyInfo.rcc")));
+    TResourceLibrary::SetExtraSearchPath({libs.path()});
+    Store(Main, "Language", 1);
+
+    auto form = Show();
+    ASSERT_EQ(dialogs->Messages.size(), 1);
+    EXPECT_TRUE(dialogs->Messages.first().Text.contains("menu_g.rcc")) << dialogs->Messages.first().Text.toStdString();
+    EXPECT_EQ(form->LanguageLibrary(), nullptr);
+    EXPECT_FALSE(Child<QAction>(form.get(), "mnuGerman")->isEnabled());
+    EXPECT_EQ(form->StatusText(0), "Ready");
 }
 
 TEST_F(MainForm, AboutBoxShowsTheVersions)

@@ -210,7 +210,10 @@ TEST_F(MainViews, AFailedLoadEndsOnTheLogo)
     EXPECT_TRUE(Child<QLabel>(form.get(), "imgLogo")->isVisible());
     EXPECT_FALSE(form->InfoView()->isVisible());
     EXPECT_FALSE(Child<QAction>(form.get(), "alRefresh")->isEnabled());
-    EXPECT_EQ(dialogs->Messages, QStringList{form->Text(3012)});
+    // The port's message comes once the failed opening is over.
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(dialogs->Messages.size(), 1);
+    EXPECT_TRUE(dialogs->Messages.first().startsWith(form->Text(3012)));
 
     // Nodes whose views come later cannot be chosen: they show the logo without reading.
     EXPECT_EQ(Select(form.get(), 2), std::make_pair(0, true));

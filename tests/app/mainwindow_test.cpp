@@ -1,6 +1,7 @@
 // The main window's start-up, command line, hand-off and shutdown.
 #include "comport.h"
 #include "mainunit.h"
+#include "programsettings.h"
 #include "messagepump.h"
 #include "ptypair.h"
 #include "resourcelibrary.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -194,4 +197,30 @@ TEST_F(MainWindow, LibrariesAndSettingsKey)
     EXPECT_FALSE(form->ApplyLanguage(42));
     EXPECT_EQ(form->LanguageLibrary(), language);
     EXPECT_TRUE(form->ApplyLanguage(0));
+}
+
+// Ending the session (SIGTERM, SIGINT, SIGHUP) is a close: the run's settings are stored.
+TEST_F(MainWindow, TerminationSignalsCloseAndStoreTheSettings)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QDir(config.Path()).removeRecursively();
+        QDir().mkpath(config.Path());
+        QProcess program;
+        program.setProgram(QDir(BinDir()).filePath(QStringLiteral("orvanta")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANTA_CONFIG_DIR"), config.Path());
+        program.setProcessEnvironment(env);
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The handlers are in place before the lock is taken.
+        const QString lock = QDir(runtime.path()).filePath(QStringLiteral("orvanta/Orvanta.lock"));
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return QFileInfo::exists(lock); }, 30000)) << signal;
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "signal " << signal;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(program.exitCode(), 0) << signal;
+        const TSettingsStore store(TProgramSettings::BuiltInKey());
+        EXPECT_NE(store.ReadInteger(QStringLiteral("Main"), QStringLiteral("Language"), -1), -1) << signal;
+        EXPECT_TRUE(store.ValueExists(QStringLiteral("ComPort1"), QStringLiteral("BaudRate"))) << signal;
+    }
 }

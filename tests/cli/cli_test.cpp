@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -179,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"NameWithFullStop", {"get", "VELOCITY.END"}, "no item name"},
         UsageCase {"SetWithoutValue", {"set", "VELOCITY"}, "NAME=VALUE"},
         UsageCase {"ValueCarryingACommand", {"set", "VELOCITY=500. STORE NVRAM"}, "NAME=VALUE"},
-        UsageCase {"ValueWithEscape", {"set", QStringLiteral("TOOL=POUNCER\x1b")}, "NAME=VALUE"},
+        UsageCase {"ValueWithEscape", {"set", QStringLiteral("TOOL=POUNCER\x1b")}, "TOOL=POUNCER\\x1b"},
+        // The cutter drops a command over 512 bytes and reads on: the tail would run.
+        UsageCase {"NameLongerThanACommand", {"get", QString(507, QLatin1Char('A')) + "QUERY"}, "no item name"},
+        UsageCase {"SettingLongerThanACommand", {"set", "VELOCITY=" + QString(505, QLatin1Char('9'))}, "at most 512"},
+        UsageCase {"NameWithFinalLineFeed", {"get", "VELOCITY\n"}, "VELOCITY\\x0a"},
         UsageCase {"SendWithoutFile", {"send"}, "at least one file"},
         UsageCase {"SendMissingFile", {"send", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
         UsageCase {"NvramWrite", {"nvram", "write"}, "nvram read"},
@@ -368,6 +373,30 @@ TEST_F(Cli, SetWithARefusedValueChangesNothing)
     EXPECT_EQ(sim.Value("ACCELERATION"), "MEDIUM");
 }
 
+// A value holding the word ERROR is a value, not the cutter's error line.
+TEST_F(Cli, AValueSpellingErrorIsNoRefusal)
+{
+    Start();
+    ASSERT_EQ(Run({"set", "USER01NAME=NO_ERRORS"}).Status, 0);
+    const TRun get = Run({"get", "USER01NAME"});
+    EXPECT_EQ(get.Status, 0) << get;
+    EXPECT_EQ(get.Out, "USER01NAME=NO_ERRORS\n");
+    const TRun menu = Run({"menu"});
+    EXPECT_EQ(menu.Status, 0) << menu;
+    EXPECT_TRUE(menu.Out.contains("USER01NAME=NO_ERRORS\n")) << menu;
+}
+
+// --verbose: every command and reply on stderr, with the line speed.
+TEST_F(Cli, VerboseShowsTheLineTraffic)
+{
+    Start();
+    const TRun r = Run({"--verbose", "get", "VELOCITY"});
+    ASSERT_EQ(r.Status, 0) << r;
+    EXPECT_EQ(r.Out, "VELOCITY=400\n");
+    EXPECT_TRUE(r.Err.contains(QByteArray::number(sim.Speed()) + " bit/s > MENU VELOCITY. (14 bytes)")) << r;
+    EXPECT_TRUE(r.Err.contains(" < VELOCITY")) << r;
+}
+
 // --- send ---
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
@@ -377,6 +406,20 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     EXPECT_EQ(f.write(bytes), bytes.size());
     return path;
+}
+
+// A file that tells no size (a pseudo-file) is sent to its end; the count is what was sent.
+TEST_F(Cli, AFileWithoutASizeIsSentToItsEnd)
+{
+    Start();
+    const TRun r = Run({"send", "/proc/self/status"});
+    ASSERT_EQ(r.Status, 0) << r;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("status: 100% \\((\\d+) bytes\\)")).match(QString::fromLatin1(r.Err));
+    ASSERT_TRUE(m.hasMatch()) << r;
+    const qint64 sent = m.captured(1).toLongLong();
+    EXPECT_GT(sent, 100);
+    ASSERT_TRUE(sim.WaitForPlotBytes(sent, kDeadlineMs)) << Dump();
+    EXPECT_TRUE(sim.PlotData().startsWith("Name:")) << Dump();
 }
 
 TEST_F(Cli, SendPassesFilesByteForByteWithProgressUnlessQuiet)
@@ -614,7 +657,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFailure,
             [](TVirtualCutter& s) { s.SetSilent(true); }, 3, "no answer to the probe"},
         // A speed outside the table has the shortest reply time-out (10 s).
         LinkFailureCase {"SilentAfterOpening", {"--baud", "115200", "identify"},
-            [](TVirtualCutter& s) { s.SetSilent(true); }, 1, "identify: no usable reply from the cutter within the time-out of 10 s"},
+            [](TVirtualCutter& s) { s.SetSilent(true); }, 1, "identify: no reply to ESC ;@: within 10 s"},
         LinkFailureCase {"LineLostMidReply", {"--baud", "9600", "get", "VELOCITY"},
             [](TVirtualCutter& s) { s.DropLineMidReply(); }, 1, "get: the line failed"}),
     [](const auto& info) { return std::string(info.param.Name); });

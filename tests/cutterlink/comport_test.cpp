@@ -161,6 +161,87 @@ TEST(ComPort, OpenFailureLeavesItClosedWithAReason)
     EXPECT_EQ(port.Write("x", 1), -1);
 }
 
+namespace {
+
+// A port on an in-memory device whose replies end with '>'.
+struct FakeLine {
+    FakeLine()
+    {
+        auto owned = std::make_unique<TFakeTransport>();
+        fake = owned.get();
+        port.SetTransport(std::move(owned));
+        port.SetEventChar('>');
+        port.SetEvents(evRxChar | evRxFlag);
+        port.OnRxFlag = [this] { replies << port.ReadAll(); };
+        port.OnError = [this](const QString& e) { error = e; };
+    }
+    TComPort port;
+    TFakeTransport* fake;
+    QList<QByteArray> replies;
+    QString error;
+};
+
+} // namespace
+
+TEST(ComPort, AFloodWithoutTheEventCharacterFailsTheLineInsteadOfFillingMemory)
+{
+    FakeLine line;
+    ASSERT_TRUE(line.port.Open());
+    qint64 largest = 0;
+    line.port.OnRxChar = [&](int count) { largest = std::max<qint64>(largest, count); };
+    bool closed = false;
+    line.port.OnAfterClose = [&] { closed = true; };
+    // The device sends a megabyte at a time for as long as the line is open and never ends
+    // its reply.
+    const QByteArray chunk(1 << 20, 'x');
+    qint64 sent = 0;
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        if (!line.fake->Opened)
+            return;
+        line.fake->Receive(chunk);
+        sent += chunk.size();
+        largest = std::max<qint64>(largest, line.port.InputCount());
+    });
+    flood.start(0);
+    // Waiting as the reply's reader does: the failed line ends the wait.
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !line.error.isEmpty(); }, 30000));
+    flood.stop();
+    EXPECT_TRUE(line.error.contains(QString::number(TComPort::MaxInputBytes))) << line.error.toStdString();
+    EXPECT_TRUE(line.error.contains("without ending its reply")) << line.error.toStdString();
+    EXPECT_EQ(line.port.LastError(), line.error);
+    EXPECT_GT(sent, TComPort::MaxInputBytes);
+    EXPECT_LE(largest, TComPort::MaxInputBytes);
+    EXPECT_TRUE(line.replies.isEmpty());
+    EXPECT_TRUE(MessagePump::PumpUntil([&] { return closed; }, 5000));
+    EXPECT_FALSE(line.port.Connected());
+
+    // Opened again, the line carries replies as before.
+    line.error.clear();
+    ASSERT_TRUE(line.port.Open());
+    line.fake->Receive("OK>");
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !line.replies.isEmpty(); }, 5000));
+    EXPECT_EQ(line.replies, QList<QByteArray>({"OK>"}));
+    EXPECT_TRUE(line.error.isEmpty());
+}
+
+TEST(ComPort, AReplyAsLongAsTheBoundIsStillAReply)
+{
+    FakeLine line;
+    ASSERT_TRUE(line.port.Open());
+    QByteArray reply(TComPort::MaxInputBytes - 1, 'x');
+    reply += '>';
+    // In two parts, so the bound is met across reads, not only within one.
+    line.fake->Receive(reply.left(reply.size() / 2));
+    line.fake->Receive(reply.mid(reply.size() / 2));
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !line.replies.isEmpty(); }, 10000));
+    MessagePump::ProcessMessages();
+    ASSERT_EQ(line.replies.size(), 1);
+    EXPECT_EQ(line.replies.first().size(), TComPort::MaxInputBytes);
+    EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    EXPECT_TRUE(line.port.Connected());
+}
+
 TEST(ComPort, ModemLinesFromTheDevice)
 {
     TComPort port;

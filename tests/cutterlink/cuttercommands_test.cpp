@@ -118,3 +118,12 @@ TEST(CutterCommands, ServiceCodeIsASetting)
         EXPECT_EQ(LoadServiceCode(store), DefaultServiceCode()) << bad;
     }
 }
+
+TEST(CutterCommands, OnlyTheCuttersErrorLineIsARefusal)
+{
+    for (const char* reply : {"ERROR : BAD VALUE.\r\n>", "READY.\r\n>ERROR : NO MEDIA.\r\n>", ">BAD COMMAND"})
+        EXPECT_TRUE(IsError(reply)) << reply;
+    for (const char* reply : {"USER01NAME : STRING{8} = NO_ERRORS\r\n>", "MODE : ENUM{TEXT,ERRORS} = TEXT\r\n>",
+             "READY.\r\n>"})
+        EXPECT_FALSE(IsError(reply)) << reply;
+}

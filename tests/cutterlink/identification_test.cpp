@@ -318,6 +318,31 @@ TEST_F(CutterOnSim, UnknownModelSelectsThePlaceholderRow)
     EXPECT_EQ(cutter.CutterClass, ccClassA) << "the firmware still tells the class";
 }
 
+// A cutter that does not take the access code answers no memory service request: the
+// identification keeps what it read and says why the memory image is missing.
+TEST_F(CutterOnSim, ARefusedAccessCodeKeepsTheIdentification)
+{
+    Start();
+    cutter.SetServiceCode(QByteArray("\x01\x02\x03\x04", 4));
+    cutter.SetMaxTimeOut(500);
+    ASSERT_TRUE(cutter.QueryMachine()) << cutter.LastFailure().Text().toStdString() << Dump();
+    EXPECT_FALSE(cutter.ModelName.isEmpty());
+    EXPECT_FALSE(cutter.Firmware.isEmpty());
+    EXPECT_EQ(cutter.SerialHigh, 104233);
+    EXPECT_TRUE(cutter.MediaLoaded);
+    EXPECT_GT(cutter.MediaLength, 0);
+    EXPECT_TRUE(cutter.ServiceCodeRefused);
+    EXPECT_FALSE(cutter.NvramAvailable);
+    EXPECT_EQ(cutter.LastFailure().Cause, fcAccessRefused);
+    EXPECT_FALSE(cutter.LastFailure().Text().contains(QLatin1Char('\x01'))) << "the code is not shown";
+
+    // With the right code the image is read.
+    cutter.SetServiceCode(Code());
+    ASSERT_TRUE(cutter.QueryMachine()) << Dump();
+    EXPECT_TRUE(cutter.NvramAvailable);
+    EXPECT_FALSE(cutter.ServiceCodeRefused);
+}
+
 // A cutter that stops answering ends the query with false, without raising.
 TEST_F(CutterOnSim, SilentCutterFailsTheQuery)
 {

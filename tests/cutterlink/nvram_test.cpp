@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ParseNVRAM,
         // The acknowledgement of the previous command may stand before the image.
         ParseCase {"ReadyPrefix", "READY(0001002A)", 1, true, {0x0001}},
         ParseCase {"ReadyPromptPrefix", "READY.\r\n>(0001002A)", 8, true, {0x0001, 0x002A}},
-        ParseCase {"EmptyParentheses", "()", 8, true, {}},
+        ParseCase {"EmptyParentheses", "()", 8, false, {}},
         ParseCase {"LowerCase", "(00ff)", 8, true, {0x00FF}},
         ParseCase {"CapacityZero", "(0001)", 0, true, {}},
         ParseCase {"NoOpening", "0001)", 8, false, {}},
@@ -193,7 +193,7 @@ TEST_F(CutterOnSim, ImageRoundTripChangesTheCalibrationWords)
     cutter.Open();
     QVector<quint16> words(400, 0);
     int count = 400;
-    ASSERT_TRUE(cutter.ReadNvram(words.data(), &count)) << Dump();
+    ASSERT_TRUE(cutter.ReadNvram(words.data(), &count)) << cutter.LastFailure().Text().toStdString() << Dump();
     words[23] = 0x8000;
     words[27] = 0x0100;
     sim.ClearPlotData();

@@ -343,7 +343,8 @@ TEST_F(UserTests, AllTestsAndAFileInOrder)
     cutter.SetAutoDetectBaudrate(true);
     const QByteArray dayBefore = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toLatin1();
     cutter.SetProgressBar(&progress);
-    ASSERT_TRUE(cutter.UserTests(601, true, true, true, true, true, true, true, true, temp.fileName())) << Dump();
+    ASSERT_TRUE(cutter.UserTests(601, true, true, true, true, true, true, true, true, temp.fileName()))
+        << cutter.LastFailure().Text().toStdString() << Dump();
     ASSERT_TRUE(WaitForRestore()) << Dump();
     EXPECT_FALSE(cutter.AutoDetectBaudrate()) << "detection stays off after the user tests";
     EXPECT_FALSE(cutter.Connected());

@@ -2,12 +2,14 @@
 // write accounting and the faults a pseudo-terminal cannot produce.
 #include "comport.h"
 #include "faketransport.h"
+#include "linetraffic.h"
 #include "messagepump.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -291,4 +293,169 @@ TEST_F(Connection, LostLineEndsAWaitAtOnce)
     EXPECT_FALSE(cutter.SendPromptedData("MENU TOOL."));
     EXPECT_EQ(cutter.Report(), QByteArray("PARTIAL REP"));
     EXPECT_FALSE(port.Connected());
+}
+
+// --- one operation at a time, and failures that carry their cause ---
+
+// A command-language cutter on the fake line: the opener and SET are acknowledged, QUERY. gets
+// the given answer (none: silent), STORE NVRAM. the given one, anything else the error line.
+class CommandLine : public Connection {
+protected:
+    void SetUp() override
+    {
+        Connection::SetUp();
+        cutter.SetAutoDetectBaudrate(false);
+        cutter.SetLanguage(lngEncapsulated);
+        fake->Device = [this](const QByteArray& bytes) {
+            sent << bytes;
+            const QByteArray reply = Answer(bytes);
+            if (!reply.isNull())
+                fake->Receive(reply);
+        };
+    }
+
+    QByteArray Answer(const QByteArray& bytes) const
+    {
+        if (bytes == CutterCommands::Opener() || bytes.startsWith("SET ") || bytes == "RESTORE NVRAM.")
+            return "READY.\r\n>";
+        if (bytes == "QUERY.")
+            return queryAnswer;
+        if (bytes.startsWith("STORE NVRAM."))
+            return storeAnswer;
+        if (bytes == "END.")
+            return QByteArray();
+        return "ERROR : BAD COMMAND.\r\n>";
+    }
+
+    QByteArray queryAnswer = "CUTTER_60\r\n9987 V2.1\r\n>";
+    QByteArray storeAnswer = "STORING TO NVRAM\r\n>";
+    QList<QByteArray> sent;
+};
+
+TEST_F(CommandLine, ASecondOperationWhileOneWaitsIsRefusedAndTheFirstCompletes)
+{
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    bool second = true;
+    fake->Device = [&](const QByteArray& bytes) {
+        sent << bytes;
+        // While QUERY. waits, a timer tries to use the link and to close it; then the answer comes.
+        QTimer::singleShot(0, [&] {
+            second = cutter.SendPromptedData("MENU TOOL.");
+            cutter.Close();
+            cutter.WriteStr("END.");
+            fake->Receive(queryAnswer);
+        });
+    };
+    ASSERT_TRUE(cutter.SendPromptedData("QUERY.")) << cutter.LastFailure().Text().toStdString();
+    EXPECT_EQ(cutter.Report(), queryAnswer);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(errors, QList<int>(3, TVarnoCutter::errBusy));
+    EXPECT_EQ(sent, QList<QByteArray>({"QUERY."})) << "nothing of the refused operations reached the line";
+    EXPECT_TRUE(cutter.Connected());
+    EXPECT_EQ(cutter.State(), lsIdle);
+    EXPECT_FALSE(cutter.LastFailure().Failed());
+
+    // Once the first has ended, the link is free again.
+    fake->Device = [this](const QByteArray& bytes) { fake->Receive(Answer(bytes)); };
+    EXPECT_TRUE(cutter.SendPromptedData(CutterCommands::Opener()));
+}
+
+struct QueryCase {
+    const char* Name;
+    QByteArray Answer; // null: the cutter stays silent
+    TFailureCause Cause;
+    const char* Says;
+};
+
+std::ostream& operator<<(std::ostream& os, const QueryCase& c)
+{
+    return os << c.Name;
+}
+
+class Identification : public CommandLine, public ::testing::WithParamInterface<QueryCase> { };
+
+// A reply that is not a model line followed by a firmware line is no identification; a wrong
+// reply and no reply say different things.
+TEST_P(Identification, FailsNamingTheReplyOrTheTimeOut)
+{
+    const QueryCase& c = GetParam();
+    queryAnswer = c.Answer;
+    cutter.SetMaxTimeOut(300);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected());
+    EXPECT_FALSE(cutter.QueryMachine());
+    EXPECT_EQ(cutter.LastFailure().Cause, c.Cause);
+    EXPECT_EQ(cutter.LastFailure().Text().toStdString(), c.Says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, Identification,
+    ::testing::Values(QueryCase {"PromptAsSecondLine", "JUNK\r\n>", fcUnexpectedReply,
+                          "unexpected reply 'JUNK>' to QUERY. (no model and firmware line)"},
+        QueryCase {"ModelOnly", "CUTTER_60\r\n\r\n>", fcUnexpectedReply,
+            "unexpected reply 'CUTTER_60>' to QUERY. (no model and firmware line)"},
+        QueryCase {"BellInTheReply", "X\aY\r\n>", fcUnexpectedReply,
+            "unexpected reply 'X\\x07Y>' to QUERY. (no model and firmware line)"},
+        QueryCase {"Silent", QByteArray(), fcTimeOut, "no reply to QUERY. within 0.3 s"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CommandLine, ARefusedStoreDiscardsTheValuesAlreadySet)
+{
+    storeAnswer = "ERROR : NVRAM FAILURE.\r\n>";
+    cutter.Open();
+    QString refused;
+    EXPECT_FALSE(cutter.ApplySettings({"VELOCITY=500", "TOOL=POUNCER"}, &refused));
+    EXPECT_EQ(refused, "STORE NVRAM.");
+    EXPECT_EQ(cutter.LastFailure().Cause, fcRefused);
+    EXPECT_EQ(sent.mid(sent.size() - 3),
+        QList<QByteArray>({"STORE NVRAM.      ", "RESTORE NVRAM.", "END."}));
+}
+
+TEST_F(Connection, BytesStillQueuedAtTheDeadlineAreNotCountedAsSent)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(QByteArray(4096, 'q'));
+    file.flush();
+    // The device never sends its last 1000 bytes (a stalled line); the close drops them.
+    fake->Queued = 1000;
+    port.SetWriteTimeouts(0, 50);
+    EXPECT_EQ(cutter.WriteFile(file.fileName()), 4096 - 1000);
+    EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite}));
+    EXPECT_EQ(cutter.LastFailure().Cause, fcDrain);
+    EXPECT_TRUE(cutter.LastFailure().Text().contains("1000 bytes were still queued")) << cutter.LastFailure().Text().toStdString();
+}
+
+// A speed outside the table is followed by every speed of the table; the last probe, at
+// 2400 bit/s, finds the cutter like any other.
+TEST_F(Connection, TheLastProbeFindsTheCutterToo)
+{
+    cutterBaud = 2400;
+    port.SetBaudRate(115200);
+    cutter.SetMaxTimeOut(50);
+    cutter.Open();
+    ASSERT_TRUE(cutter.Connected()) << cutter.LastFailure().Text().toStdString();
+    EXPECT_EQ(port.BaudRate(), 2400);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(fake->Written.endsWith(CutterCommands::Opener() + "END.")) << "the probe's sequence is closed";
+    EXPECT_EQ(fake->OpenedAt.first(), 115200);
+}
+
+// The line traffic goes to a file for a support case, with the access code masked.
+TEST_F(CommandLine, LineTrafficIsWrittenToTheLogFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.log"));
+    ASSERT_TRUE(LineTraffic::WriteToFile(path));
+    cutter.Open();
+    ASSERT_TRUE(cutter.SendPromptedData("QUERY."));
+    cutter.SendPromptedData(CutterCommands::NvramRead(cutter.ServiceCode(), false));
+    ASSERT_TRUE(LineTraffic::WriteToFile(QString()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_TRUE(log.contains("9600 bit/s > QUERY. (6 bytes)")) << log.constData();
+    EXPECT_TRUE(log.contains("9600 bit/s < CUTTER_60\\r\\n9987 V2.1\\r\\n>")) << log.constData();
+    EXPECT_TRUE(log.contains("NR****")) << log.constData();
+    EXPECT_FALSE(log.contains(cutter.ServiceCode())) << "the access code is never written out";
 }

@@ -1,3 +1,5 @@
+#include "ptyline.h"
+#include "serialspeeds.h"
 #include "simfixture.h"
 
 #include <QRegularExpression>
@@ -200,4 +202,29 @@ TEST_F(CutterTest, PacedTransferAndDropMidTransfer)
     EXPECT_GE(got.size(), 1000);
     EXPECT_LT(got.size(), big.size());
     EXPECT_TRUE(big.startsWith(got));
+}
+
+// Every line speed maps to its code and back, and the two ends of a real line read each
+// other's setting through the one table; every cutter speed is among them.
+TEST(SerialSpeeds, MapBothWaysOnALine)
+{
+    for (int speed : TCutterProfile::SpeedTable()) {
+        EXPECT_NE(TSerialSpeeds::Code(speed), 0u) << speed;
+        EXPECT_EQ(TSerialSpeeds::Baud(TSerialSpeeds::Code(speed)), speed);
+    }
+    const QList<TSerialSpeed>& table = TSerialSpeeds::Table();
+    for (int i = 0; i < table.size(); ++i) {
+        const int speed = table[i].Baud;
+        const int other = table[(i + 1) % table.size()].Baud;
+        TPtyLine line;
+        QString error;
+        ASSERT_TRUE(line.Open(speed, &error)) << error.toStdString();
+        TSimClient client;
+        ASSERT_TRUE(client.Open(line.SlavePath(), 0));
+        EXPECT_EQ(client.Speed(), speed) << "as the cutter set it";
+        ASSERT_TRUE(client.SetSpeed(other));
+        EXPECT_EQ(line.Speed(), other) << "as the client set it";
+        EXPECT_FALSE(client.SetSpeed(12345)) << "a speed outside the table is refused, not replaced";
+        EXPECT_EQ(line.Speed(), other);
+    }
 }

@@ -1,6 +1,7 @@
 #include "simfixture.h"
 
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -91,31 +92,66 @@ TEST_P(ShippedProfile, ServesWhatItDescribes)
 INSTANTIATE_TEST_SUITE_P(Sim, ShippedProfile, ::testing::ValuesIn(kProfiles),
     [](const ::testing::TestParamInfo<TProfileCase>& info) { return std::string(info.param.Name); });
 
+// Each fault is refused with a message that names the field.
 TEST(CutterProfile, RejectsBrokenProfiles)
 {
     struct TCase {
         const char* Json;
-        const char* Why;
+        const char* Field; // the message names it
     };
     const TCase cases[] = {
-        {"[1]", "not an object"},
-        {R"({"baudRate": 1200})", "speed outside the table"},
-        {R"({"serviceCode": "01 02"})", "code of two bytes"},
-        {R"({"userConfigurations": 0})", "no user configuration"},
-        {R"({"userMenu": [{"key": "A", "type": "float", "value": 1}]})", "unknown type"},
-        {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [0, 9], "value": "x"}]})", "value not a number"},
-        {R"({"userMenu": [{"key": "A", "type": "enumtext", "options": ["ON"], "value": "OFF"}]})", "value not an option"},
-        {R"({"userMenu": [{"key": "A", "type": "numeric", "value": 1}, {"key": "A", "type": "numeric", "value": 2}]})", "key twice"},
-        {R"({"memory": ["0000 12345"]})", "memory word of five digits"},
+        {"[1]", "JSON object"},
+        {"{\"model\": ", "not valid JSON"},
+        {R"({"baudRate": 1200})", "baudRate"},
+        {R"({"serviceCode": "01 02"})", "serviceCode"},
+        {R"({"serviceCode": "1FF 02 03 04"})", "serviceCode"},
+        {R"({"userConfigurations": 0})", "userConfigurations"},
+        {R"({"userConfigurations": 2000000000})", "userConfigurations"},
+        {R"({"userConfigurations": "8"})", "userConfigurations"},
+        {R"({"userConfigurations": 2, "activeConfiguration": 3})", "activeConfiguration"},
+        {R"({"model": "CX\r\n>"})", "model"},
+        {R"({"serialNumber": "12-34-56"})", "serialNumber"},
+        {R"({"queryAll": ["A", 7]})", "queryAll[1]"},
+        {R"({"media": {"length": -1}})", "media.length"},
+        {R"({"media": {"width": 1e12}})", "media.width"},
+        {R"({"media": {"loaded": "yes"}})", "media.loaded"},
+        {R"({"sensors": {"front": {"onMedia": 70000}}})", "sensors.front.onMedia"},
+        {R"({"sensors": 1})", "sensors"},
+        {R"({"ntReport": [1]})", "ntReport"},
+        {R"({"memory": ["0000 12345"]})", "memory[0]"},
+        {R"({"userMenu": {"key": "A"}})", "userMenu"},
+        {R"({"systemMenu": [5]})", "systemMenu[0]"},
+        {R"({"userMenu": [{"key": "A", "type": "float", "value": 1}]})", "userMenu[0].type"},
+        {R"({"userMenu": [{"key": "a b", "type": "numeric", "value": 1}]})", "userMenu[0].key"},
+        {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [0, 9], "value": "x"}]})", "userMenu[0].value"},
+        {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [0, 9], "value": 1e300}]})", "userMenu[0].value"},
+        {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [9, 0], "value": 1}]})", "userMenu[0].range"},
+        {R"({"userMenu": [{"key": "A", "type": "numeric", "range": [0, 9]}]})", "userMenu[0].value"},
+        {R"({"userConfigurations": 2, "userMenu": [{"key": "A", "type": "numeric", "range": [0, 9], "values": [1, 2, 3]}]})",
+         "userMenu[0].values"},
+        {R"({"userMenu": [{"key": "A", "type": "enumtext", "options": ["ON"], "value": "OFF"}]})", "userMenu[0].value"},
+        {R"({"userMenu": [{"key": "A", "type": "enumtext", "options": [], "value": "OFF"}]})", "userMenu[0].options"},
+        {R"({"userMenu": [{"key": "A", "type": "string", "length": 100000, "value": "x"}]})", "userMenu[0].length"},
+        {R"({"userMenu": [{"key": "A", "type": "numeric", "value": 1}, {"key": "A", "type": "numeric", "value": 2}]})", "userMenu[1].key"},
+        {R"({"memory": ["0000"], "userMenu": [{"key": "A", "type": "numeric", "value": 1, "memoryWord": 5}]})", "userMenu[0].memoryWord"},
     };
     for (const TCase& c : cases) {
         TCutterProfile p;
         QString error;
-        EXPECT_FALSE(p.LoadFromJson(c.Json, &error)) << c.Why;
-        EXPECT_FALSE(error.isEmpty()) << c.Why;
+        EXPECT_FALSE(p.LoadFromJson(c.Json, &error)) << c.Json;
+        EXPECT_TRUE(error.contains(QLatin1String(c.Field)))
+            << c.Json << " -> " << error.toStdString();
     }
     TCutterProfile p;
     QString error;
     EXPECT_FALSE(p.Load(QStringLiteral("no-such-profile"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("current"))) << "the message lists the known profiles";
+
+    // A file far larger than any profile is not read whole.
+    QTemporaryFile big;
+    ASSERT_TRUE(big.open());
+    big.write(QByteArray(5 * 1024 * 1024, ' '));
+    big.close();
+    EXPECT_FALSE(p.Load(big.fileName(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 
@@ -46,4 +50,57 @@ TEST(CutterSimProgram, RefusesAnUnknownProfile)
     EXPECT_NE(sim.exitCode(), 0);
     EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
     EXPECT_FALSE(sim.readAllStandardError().isEmpty());
+}
+
+// Bad arguments and profiles end the program at once with a message that names the fault.
+TEST(CutterSimProgram, RefusesBadArgumentsAndProfiles)
+{
+    QTemporaryDir dir;
+    const auto profile = [&](const char* name, const QByteArray& json) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        return path;
+    };
+    struct TCase {
+        QStringList Arguments;
+        QByteArray Message;
+    };
+    const TCase cases[] = {
+        {{QStringLiteral("--profile"), profile("huge.json", R"({"userConfigurations": 2000000000})")}, "userConfigurations"},
+        {{QStringLiteral("--profile"), profile("list.json", "[1]")}, "JSON object"},
+        {{QStringLiteral("--keep"), QStringLiteral("-1")}, "--keep"},
+        {{QStringLiteral("--keep"), QStringLiteral("lots")}, "--keep"},
+        {{QStringLiteral("--baud"), QStringLiteral("fast")}, "--baud"},
+    };
+    for (const TCase& c : cases) {
+        QProcess sim;
+        sim.start(Program(), c.Arguments);
+        ASSERT_TRUE(sim.waitForFinished(20000)) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(sim.exitCode(), 0);
+        EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
+        const QByteArray err = sim.readAllStandardError();
+        EXPECT_TRUE(err.contains(c.Message)) << err.toStdString();
+    }
+}
+
+// A stop signal that is already waiting when the program begins ends it cleanly.
+TEST(CutterSimProgram, StopsCleanlyWhenSignalledAtOnce)
+{
+    QProcess sim;
+    // Blocked across the exec, the signal stays pending until the program takes it.
+    sim.setChildProcessModifier([] {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGTERM);
+        sigprocmask(SIG_BLOCK, &s, nullptr);
+    });
+    sim.start(Program(), {QStringLiteral("--profile"), QStringLiteral("older")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
 }

@@ -1,5 +1,7 @@
 #include "simclient.h"
 
+#include "serialspeeds.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -8,19 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-speed_t SpeedCode(int baud)
-{
-    switch (baud) {
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    default: return B115200;
-    }
-}
 
 int MsLeft(std::chrono::steady_clock::time_point deadline)
 {
@@ -40,7 +29,7 @@ bool TSimClient::Open(const QString& path, int baud)
     Close();
     FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     FClosed = false;
-    return FFd >= 0 && SetSpeed(baud);
+    return FFd >= 0 && (baud == 0 || SetSpeed(baud));
 }
 
 void TSimClient::Close()
@@ -52,14 +41,23 @@ void TSimClient::Close()
 
 bool TSimClient::SetSpeed(int baud)
 {
+    const speed_t code = TSerialSpeeds::Code(baud);
     termios t{};
-    if (tcgetattr(FFd, &t) != 0)
+    if (code == 0 || tcgetattr(FFd, &t) != 0)
         return false;
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
-    cfsetispeed(&t, SpeedCode(baud));
-    cfsetospeed(&t, SpeedCode(baud));
+    cfsetispeed(&t, code);
+    cfsetospeed(&t, code);
     return tcsetattr(FFd, TCSANOW, &t) == 0;
+}
+
+int TSimClient::Speed() const
+{
+    termios t{};
+    if (FFd < 0 || tcgetattr(FFd, &t) != 0)
+        return 0;
+    return TSerialSpeeds::Baud(cfgetospeed(&t));
 }
 
 bool TSimClient::Write(const QByteArray& bytes, int ms)

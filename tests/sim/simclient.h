@@ -12,9 +12,11 @@ public:
     TSimClient(const TSimClient&) = delete;
     TSimClient& operator=(const TSimClient&) = delete;
 
-    bool Open(const QString& path, int baud);
+    bool Open(const QString& path, int baud); // baud 0: the line's settings as they are
     void Close();
+    // Speeds come from the line's speed table; one outside it is refused.
     bool SetSpeed(int baud);
+    int Speed() const; // the line's output speed as this end reads it; 0 when unknown
     bool Write(const QByteArray& bytes, int ms = 5000);
     // Exactly n bytes, or what arrived before the deadline or the line closed.
     QByteArray Read(int n, int ms = 5000);

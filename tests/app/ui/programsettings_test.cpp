@@ -246,3 +246,36 @@ TEST(TestStationSettings, DefaultsAreEmptyOrZeroAndValuesLiveInTheirSections)
     EXPECT_FALSE(r.UseToolUser1);
     EXPECT_TRUE(r.UseToolUser2);
 }
+
+// Numbers that index something and lie outside their range (a damaged or hand-edited store)
+// give way to their defaults; "Goto Action=1" with "What Action=2147483647" once overflowed.
+TEST(ProgramSettings, IndexesOutsideTheirRangeTakeTheDefaults)
+{
+    TempConfig config;
+    TSettingsStore store(TProgramSettings::BuiltInKey());
+    const QString main = QStringLiteral("Main");
+    const struct {
+        const char* Name;
+        int Value;
+    } stored[] = {{"Menu View", 4}, {"Last Action", -1}, {"What Action", 2147483647}, {"Language", 7},
+        {"Barcode File Extension", -2147483647 - 1}};
+    for (const auto& v : stored)
+        store.WriteInteger(main, QLatin1String(v.Name), v.Value);
+    store.WriteBool(main, QStringLiteral("Goto Action"), true);
+    TProgramSettings s;
+    s.LoadOptions(store);
+    const TProgramSettings d;
+    EXPECT_EQ(s.MenuView, d.MenuView);
+    EXPECT_EQ(s.LastAction, d.LastAction);
+    EXPECT_EQ(s.WhatAction, d.WhatAction);
+    EXPECT_EQ(s.Language, d.Language);
+    EXPECT_EQ(s.BarcodeFileExtension, d.BarcodeFileExtension);
+    EXPECT_TRUE(s.GotoAction);
+
+    // The edges of the ranges are kept.
+    store.WriteInteger(main, QStringLiteral("What Action"), TProgramSettings::LastNodeIndex - 1);
+    store.WriteInteger(main, QStringLiteral("Language"), TProgramSettings::LanguageCount - 1);
+    s.LoadOptions(store);
+    EXPECT_EQ(s.WhatAction, TProgramSettings::LastNodeIndex - 1);
+    EXPECT_EQ(s.Language, TProgramSettings::LanguageCount - 1);
+}
