@@ -1,0 +1,93 @@
+#include "prefixbuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString Quote(QString s)
+{
+    s.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    s.replace(QLatin1String("\""), QLatin1String("\\\""));
+    return s;
+}
+
+} // namespace
+
+TPrefixBuilder::TPrefixBuilder()
+{
+    MakeDir(QStringLiteral("drive_c"));
+    MakeDir(QStringLiteral("dosdevices"));
+    QFile::link(QStringLiteral("../drive_c"), QDir(Folder()).filePath(QStringLiteral("dosdevices/c:")));
+}
+
+QString TPrefixBuilder::DataFolder()
+{
+    return QStringLiteral(CORVEL_TEST_DATA);
+}
+
+void TPrefixBuilder::Add(TKeys& keys, const QString& key, const QString& name, const QString& value)
+{
+    auto& values = keys[key];
+    if (!name.isNull() || !value.isNull())
+        values.insert(name, value);
+}
+
+void TPrefixBuilder::Machine(const QString& key, const QString& name, const QString& value)
+{
+    Add(FMachine, key, name, value);
+}
+
+void TPrefixBuilder::User(const QString& key, const QString& name, const QString& value)
+{
+    Add(FUser, key, name, value);
+}
+
+void TPrefixBuilder::WriteFile(const QString& name, const QString& relativeTo, const TKeys& keys) const
+{
+    QByteArray text = "WINE REGISTRY Version 2\n;; All keys relative to " + relativeTo.toUtf8() + "\n\n#arch=win64\n";
+    for (auto k = keys.cbegin(); k != keys.cend(); ++k) {
+        text += "\n[" + Quote(k.key()).toUtf8() + "] 1700000000\n#time=1da1234567890ab\n";
+        for (auto v = k->cbegin(); v != k->cend(); ++v) {
+            const QString name = v.key().isEmpty() ? QStringLiteral("@") : QLatin1Char('"') + Quote(v.key()) + QLatin1Char('"');
+            text += (name + QStringLiteral("=\"") + Quote(v.value()) + QStringLiteral("\"\n")).toUtf8();
+        }
+    }
+    QFile f(QDir(Folder()).filePath(name));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+}
+
+void TPrefixBuilder::Write() const
+{
+    WriteFile(QStringLiteral("system.reg"), QStringLiteral("REGISTRY\\\\Machine"), FMachine);
+    WriteFile(QStringLiteral("user.reg"), QStringLiteral("REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000"), FUser);
+}
+
+QString TPrefixBuilder::MakeDir(const QString& relative) const
+{
+    const QString path = QDir(Folder()).filePath(relative);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TPrefixBuilder::MakeFile(const QString& relative, const QByteArray& content) const
+{
+    const QString path = QDir(Folder()).filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return path;
+}
+
+void TPrefixBuilder::UseCapturedRegistry() const
+{
+    for (const QString& name : {QStringLiteral("system.reg"), QStringLiteral("user.reg")}) {
+        const QString target = QDir(Folder()).filePath(name);
+        QFile::remove(target);
+        QFile::copy(QDir(DataFolder()).filePath(QStringLiteral("wineprefix/") + name), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
