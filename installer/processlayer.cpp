@@ -50,6 +50,7 @@ public:
     }
 
     bool Ended() const { return FEnded; }
+    int ExitCode() const { return FExitCode; }
     std::function<void()> OnEnded;
 
 private:
@@ -63,6 +64,8 @@ private:
             return;
         // Reaped now, or by someone else (ECHILD): either way it is gone.
         FEnded = true;
+        if (r == FPid)
+            FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
         if (FNotifier)
             FNotifier->setEnabled(false);
         FTimer.stop();
@@ -74,6 +77,7 @@ private:
     pid_t FPid;
     int FFd = -1;
     bool FEnded = false;
+    int FExitCode = 0;
     std::unique_ptr<QSocketNotifier> FNotifier;
     QTimer FTimer;
 };
@@ -126,10 +130,11 @@ int Start(const QString& program, const QStringList& arguments, const QStringLis
     return 0;
 }
 
-void WaitForEnd(qint64 pid)
+int WaitForEnd(qint64 pid)
 {
     TChildWatch watch{pid_t(pid)};
     MessagePump::PumpUntil([&] { return watch.Ended(); }, -1);
+    return watch.ExitCode();
 }
 
 void Release(qint64 pid)

@@ -12,8 +12,9 @@ namespace ProcessLayer {
 // 0, or the error number of the failure (2 for a missing program). pid receives the process.
 int Start(const QString& program, const QStringList& arguments, const QStringList& environment, qint64* pid);
 
-// Processes events until the process has ended; its exit status is collected.
-void WaitForEnd(qint64 pid);
+// Processes events until the process has ended; its exit code (128 + the signal's number when
+// a signal ended it).
+int WaitForEnd(qint64 pid);
 
 // Collects the exit status of a process nobody waits for once it ends, so that it does not
 // linger as a zombie.

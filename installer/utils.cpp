@@ -236,7 +236,7 @@ bool TUtils::Start(const QString& folder, const QString& program, const QString&
     }
     if (OnWaiting)
         OnWaiting(true);
-    ProcessLayer::WaitForEnd(pid);
+    FLastExitCode = ProcessLayer::WaitForEnd(pid);
     if (OnWaiting)
         OnWaiting(false);
     return true;

@@ -30,6 +30,8 @@ public:
     bool StartProgram(const QString& folder, const QString& program, const QString& arguments);
     // The same, then waits for the program to end while events are processed.
     bool StartProgramAndWait(const QString& folder, const QString& program, const QString& arguments);
+    // The exit code of the program StartProgramAndWait waited for last.
+    int LastExitCode() const { return FLastExitCode; }
 
     // Called with true before a wait for a started program and with false after it (the window
     // disables itself, then enables itself and comes to the front).
@@ -49,4 +51,5 @@ private:
 
     const TWinePrefix& FPrefix;
     QString FLastError;
+    int FLastExitCode = 0;
 };

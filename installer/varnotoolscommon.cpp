@@ -12,6 +12,7 @@ namespace {
 
 const QString Tab = QStringLiteral("\t");
 const QString RootError = QStringLiteral("Could not find/acces root");
+const QString SetupProgram = QStringLiteral("Orvanta/SetupOrvanta");
 // Windows' numbers for a missing file and for a wait that ran out of time.
 constexpr int ErrorFileNotFound = 2;
 constexpr int ErrorTimeout = 1460;
@@ -175,6 +176,8 @@ QString TVarnoTools::ToolbarFile(const QString& version) const
     if (!list.open(QIODevice::ReadOnly))
         return QString();
     QStringList lines = QString::fromLocal8Bit(list.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the end of the last line, not a line of its own
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -221,8 +224,11 @@ void TVarnoTools::InstallOrvanta(TReport& report)
     QString reason;
     if (!Enterable(FCorvelFolder))
         reason = QStringLiteral("Could not acces ") + FCorvelFolder;
-    else if (!FUtils.StartProgramAndWait(FCorvelFolder, QStringLiteral("Orvanta/SetupOrvanta"), QString()))
+    else if (!FUtils.StartProgramAndWait(FCorvelFolder, SetupProgram, QString()))
         reason = FUtils.LastErrorText();
+    else if (FUtils.LastExitCode() != 0)
+        // Our setup asks nothing and shows nothing itself: a failed one must not pass for done.
+        reason = SetupProgram + QStringLiteral(" ended with exit code ") + QString::number(FUtils.LastExitCode());
     if (!reason.isEmpty()) {
         report.Add(Tab + QStringLiteral("-> FAILED"));
         report.Add(Tab + QStringLiteral("ERROR: ") + reason);

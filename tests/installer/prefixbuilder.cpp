@@ -20,6 +20,7 @@ TPrefixBuilder::TPrefixBuilder()
     MakeDir(QStringLiteral("drive_c"));
     MakeDir(QStringLiteral("dosdevices"));
     QFile::link(QStringLiteral("../drive_c"), QDir(Folder()).filePath(QStringLiteral("dosdevices/c:")));
+    QFile::link(QStringLiteral("/"), QDir(Folder()).filePath(QStringLiteral("dosdevices/z:")));
 }
 
 QString TPrefixBuilder::DataFolder()
@@ -90,4 +91,40 @@ void TPrefixBuilder::UseCapturedRegistry() const
         QFile::copy(QDir(DataFolder()).filePath(QStringLiteral("wineprefix/") + name), target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+TCorvelFolder::TCorvelFolder()
+{
+    const QDir shipped(QStringLiteral(CORVEL_SHIPPED));
+    for (const char* file : {"Corel/Data/Lumora.gms", "Corel/Data/VarnoScripts.gms", "Corel/LumoraToolbar.dat",
+             "Corel/Data/Toolbars/Lumora12.tbr", "Corel/Data/Toolbars/Lumora13.tbr", "Corel/Data/Workspace_11/Varno.CW_",
+             "Corel/Data/Workspace_11/Varno/Shortcuts.cfg", "Corel/Data/Workspace_11/Varno/Toolbars.cfg"}) {
+        QFile source(shipped.filePath(file));
+        Write(file, source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray("missing source"));
+    }
+    Write("Adobe/Tessaro.aip", "MZ the plug-in");
+    Write("Corel/LumoraCdr10.exe", "MZ the toolbar installer");
+}
+
+QString TCorvelFolder::Write(const QString& relative, const QByteArray& content) const
+{
+    const QString path = QDir(Folder()).filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return path;
+}
+
+QString TCorvelFolder::WriteProgram(const QString& relative, const QByteArray& script) const
+{
+    const QString path = Write(relative, "#!/bin/sh\n" + script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -36,3 +36,19 @@ private:
     TKeys FMachine;
     TKeys FUser;
 };
+
+// A folder in the place of Corvel's own, with the files it ships.
+class TCorvelFolder {
+public:
+    // The shipped files of the source tree, a plug-in and a CorelDRAW 10 toolbar installer.
+    TCorvelFolder();
+    QString Folder() const { return FDir.path(); }
+    QString Write(const QString& relative, const QByteArray& content) const;
+    // A shell script, executable.
+    QString WriteProgram(const QString& relative, const QByteArray& script) const;
+
+private:
+    QTemporaryDir FDir;
+};
+
+QByteArray ReadFile(const QString& path);
