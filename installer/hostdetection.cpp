@@ -1,5 +1,6 @@
 #include "hostdetection.h"
 
+#include "utils.h"
 #include "wineprefix.h"
 
 #include <QDir>
@@ -9,21 +10,6 @@ namespace {
 
 const QString VbaClsid10 = QStringLiteral("\\CLSID\\{CB472525-5C11-11D3-A6B5-00105AC594F0}");
 const QString VbaClsid = QStringLiteral("\\CLSID\\{8F0D99C5-14DB-48B0-8674-12996627496E}");
-
-bool Enterable(const QString& folder)
-{
-    const QFileInfo info(folder);
-    return !folder.isEmpty() && info.isDir() && info.isExecutable();
-}
-
-// The folder part of a Windows file path, with its final "\" (empty when there is none).
-QString ExtractFilePath(const QString& path)
-{
-    qsizetype i = path.size() - 1;
-    while (i >= 0 && path[i] != QLatin1Char('\\') && path[i] != QLatin1Char('/') && path[i] != QLatin1Char(':'))
-        --i;
-    return path.left(i + 1);
-}
 
 } // namespace
 
@@ -68,13 +54,13 @@ void THostDetection::ShowLumoraState(TLabelState* label) const
 QString THostDetection::FolderUp(const QString& windowsFolder, int levels) const
 {
     QString folder = FPrefix.ToUnixPath(windowsFolder);
-    if (!Enterable(folder))
+    if (!TUtils::Enterable(folder))
         return NotFound();
     const QString drive = QDir::cleanPath(FPrefix.DriveRoot(windowsFolder));
     for (int i = 0; i < levels; ++i) {
         if (QDir::cleanPath(folder) != drive)
             folder = QFileInfo(QDir::cleanPath(folder)).path();
-        if (!Enterable(folder))
+        if (!TUtils::Enterable(folder))
             return NotFound();
     }
     return QDir::cleanPath(folder);
@@ -85,7 +71,7 @@ QString THostDetection::IllustratorRoot(const QString& version) const
     const QString program = FPrefix.ReadString(TWinePrefix::HKLM,
         QStringLiteral("\\SOFTWARE\\Classes\\Adobe.Illustrator.") + version + QStringLiteral("\\protocol\\StdFileEditing\\server"),
         QString());
-    return FolderUp(ExtractFilePath(program), 3);
+    return FolderUp(TUtils::ExtractFilePath(program), 3);
 }
 
 QString THostDetection::CorelRoot(const QString& version) const

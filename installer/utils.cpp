@@ -22,12 +22,6 @@ QString Number(int error)
     return QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
 }
 
-bool Enterable(const QString& folder)
-{
-    const QFileInfo info(folder);
-    return !folder.isEmpty() && info.isDir() && info.isExecutable();
-}
-
 bool IsWindowsPath(const QString& path)
 {
     return path.size() >= 2 && path[1] == QLatin1Char(':');
@@ -122,6 +116,20 @@ bool TUtils::Fail(const QString& reason)
 {
     FLastError = reason;
     return false;
+}
+
+bool TUtils::Enterable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isExecutable();
+}
+
+QString TUtils::ExtractFilePath(const QString& path)
+{
+    qsizetype i = path.size() - 1;
+    while (i >= 0 && path[i] != QLatin1Char('\\') && path[i] != QLatin1Char('/') && path[i] != QLatin1Char(':'))
+        --i;
+    return path.left(i + 1);
 }
 
 bool TUtils::IsPlaceholder(const QString& file)

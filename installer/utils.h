@@ -45,6 +45,11 @@ public:
     static const char* const PlaceholderLine;
     static bool IsPlaceholder(const QString& file);
 
+    // A folder that can be made current (it exists and may be entered).
+    static bool Enterable(const QString& folder);
+    // The folder part of a Windows file path, with its final "\" (empty when there is none).
+    static QString ExtractFilePath(const QString& path);
+
 private:
     bool Start(const QString& folder, const QString& program, const QString& arguments, bool wait);
     bool Fail(const QString& reason);

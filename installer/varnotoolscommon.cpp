@@ -39,20 +39,6 @@ void Failed(TReport& report, const QString& host, const QString& reason, bool ta
     report.Add(Tab + QStringLiteral("ERROR: ") + reason);
 }
 
-bool Enterable(const QString& folder)
-{
-    const QFileInfo info(folder);
-    return !folder.isEmpty() && info.isDir() && info.isExecutable();
-}
-
-QString ExtractFilePath(const QString& path)
-{
-    qsizetype i = path.size() - 1;
-    while (i >= 0 && path[i] != QLatin1Char('\\') && path[i] != QLatin1Char('/') && path[i] != QLatin1Char(':'))
-        --i;
-    return path.left(i + 1);
-}
-
 } // namespace
 
 TVarnoTools::TVarnoTools(TWinePrefix& prefix, const QString& corvelFolder)
@@ -130,7 +116,7 @@ void TVarnoTools::InstallCorel10(TReport& report)
     if (Windows9x && !RunCorelLauncher(report))
         return;
     const QString folder = Shipped(QStringLiteral("Corel"));
-    if (!Enterable(folder)) {
+    if (!TUtils::Enterable(folder)) {
         Failed(report, Corel(version), QStringLiteral("Could not acces LumoraCdr10.exe"));
         return;
     }
@@ -144,7 +130,7 @@ void TVarnoTools::InstallCorel11(TReport& report, bool noStart)
 {
     const QString version = QStringLiteral("11");
     const QString workspace = FHosts.LastWorkspaceUsed(version);
-    const QString folder = ExtractFilePath(workspace);
+    const QString folder = TUtils::ExtractFilePath(workspace);
     const QString target = FPrefix.ToUnixPath(folder);
     // Without a workspace of its own CorelDRAW would be pointed at a bare file name and the files
     // copied to wherever the process happens to be.
@@ -222,7 +208,7 @@ void TVarnoTools::InstallOrvanta(TReport& report)
 {
     report.Add(QStringLiteral("Installing Orvanta..."));
     QString reason;
-    if (!Enterable(FCorvelFolder))
+    if (!TUtils::Enterable(FCorvelFolder))
         reason = QStringLiteral("Could not acces ") + FCorvelFolder;
     else if (!FUtils.StartProgramAndWait(FCorvelFolder, SetupProgram, QString()))
         reason = FUtils.LastErrorText();
