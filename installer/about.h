@@ -12,7 +12,7 @@ class QPushButton;
 // read through the Verlix library loaded for the purpose. Made anew for each showing.
 class TAboutDlg : public QDialog {
 public:
-    // libraryName: the version library by its designed name; iconResource: the program's icon.
+    // libraryName: the version library by its Windows file name; iconResource: the program's icon.
     explicit TAboutDlg(QWidget* parent = nullptr, const QString& libraryName = QStringLiteral("Verlix.dll"),
         const QString& iconResource = QStringLiteral(":/corvel/corvel.png"));
 

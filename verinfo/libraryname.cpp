@@ -1,17 +1,17 @@
 #include "libraryname.h"
 
-QString PlatformLibraryName(const QString& designedName)
+QString PlatformLibraryName(const QString& dllName)
 {
 #if defined(Q_OS_WIN)
-    return designedName;
+    return dllName;
 #else
-    if (!designedName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
-        return designedName;
+    if (!dllName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+        return dllName;
 #if defined(Q_OS_MACOS)
     const QString suffix = QStringLiteral(".dylib");
 #else
     const QString suffix = QStringLiteral(".so");
 #endif
-    return QStringLiteral("lib") + designedName.chopped(4) + suffix;
+    return QStringLiteral("lib") + dllName.chopped(4) + suffix;
 #endif
 }

@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// A library's designed name in the platform's form: "Verlix.dll" -> "libVerlix.so" (unchanged
-// on the platform the names were made for, and for names without ".dll").
-QString PlatformLibraryName(const QString& designedName);
+// A library's Windows file name in this platform's form: "Verlix.dll" -> "libVerlix.so" (unchanged
+// on Windows, and for names without ".dll").
+QString PlatformLibraryName(const QString& dllName);

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-TVerlixLibrary::TVerlixLibrary(const QString& designedName)
-    : FLibrary(std::make_unique<QLibrary>(Locate(designedName)))
+TVerlixLibrary::TVerlixLibrary(const QString& dllName)
+    : FLibrary(std::make_unique<QLibrary>(Locate(dllName)))
 {
     if (!FLibrary->load()) {
         FError = FLibrary->errorString();
@@ -36,9 +36,9 @@ TVerlixLibrary::~TVerlixLibrary()
     }
 }
 
-QString TVerlixLibrary::Locate(const QString& designedName)
+QString TVerlixLibrary::Locate(const QString& dllName)
 {
-    const QString name = PlatformLibraryName(designedName);
+    const QString name = PlatformLibraryName(dllName);
     const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), name);
     return beside.isFile() ? beside.filePath() : name;
 }

@@ -12,8 +12,9 @@ class QLibrary;
 // deleted before the library is unloaded.
 class TVerlixLibrary {
 public:
-    // designedName: "Verlix.dll", found beside the program first, then by the standard search.
-    explicit TVerlixLibrary(const QString& designedName = QStringLiteral("Verlix.dll"));
+    // dllName: "Verlix.dll" (its Windows file name), found beside the program first, then by
+    // the standard search.
+    explicit TVerlixLibrary(const QString& dllName = QStringLiteral("Verlix.dll"));
     ~TVerlixLibrary();
     TVerlixLibrary(const TVerlixLibrary&) = delete;
     TVerlixLibrary& operator=(const TVerlixLibrary&) = delete;
@@ -26,7 +27,7 @@ public:
 
     // The file the library is loaded from: beside the program when it is there, else the
     // platform's name for the standard search.
-    static QString Locate(const QString& designedName);
+    static QString Locate(const QString& dllName);
 
 private:
     std::unique_ptr<QLibrary> FLibrary;
