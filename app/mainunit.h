@@ -2,6 +2,7 @@
 
 #include "menutypes.h"
 #include "programsettings.h"
+#include "userprompt.h"
 #include "viewhost.h"
 
 #include <QColor>
@@ -297,6 +298,26 @@ private:
     void RefreshView();
     void RestoreViewProperties();
     void SaveViewProperties();
+
+    // The Tests menu, calibration and recut (maintests.cpp).
+    void ConnectTests();
+    QMessageBox::StandardButton Ask(
+        QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons);
+    TAskUser DialogAsker();
+    bool OpenForDialog(bool autoDetect);
+    void InternalTestClick(int test);
+    void SensorSetupClick(bool rear);
+    void tbbRecutClick();
+    void alMachineTypeExecute();
+    bool RunCalibrationDialog();
+    void mnuCalibrateClick();
+    void OfferCalibrationFile();
+    void alCalibrateExecute();
+    void mnuLoadCalibrationClick();
+    // Stores the factors (asking for media on older cutters) and says so.
+    bool WriteCalibration(qint16 x, qint16 y);
+    // The cutter's factors into the pair the menu settings files carry.
+    bool ReadLinkedCalibration();
 
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
