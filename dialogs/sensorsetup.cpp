@@ -82,6 +82,12 @@ void TSensorSetup::SetCancelCaption(const QString& caption)
         cmdCancel->setText(caption);
 }
 
+void TSensorSetup::SetIntervals(int firstMs, int nextMs)
+{
+    FFirstInterval = std::max(0, firstMs);
+    FNextInterval = std::max(0, nextMs);
+}
+
 void TSensorSetup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -134,7 +140,7 @@ void TSensorSetup::FormActivate()
         reject();
         return;
     }
-    SensorTimer->setInterval(3000);
+    SensorTimer->setInterval(FFirstInterval);
     SensorTimer->start();
 }
 
@@ -142,7 +148,7 @@ void TSensorSetup::SensorTimerTimer()
 {
     if (FClosed || !FActive || FWorking)
         return;
-    SensorTimer->setInterval(1000);
+    SensorTimer->setInterval(FNextInterval);
     FWorking = true;
     QList<qint64> readings;
     bool ok = Send(C::ReadMediaSensors())

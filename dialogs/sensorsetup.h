@@ -23,6 +23,9 @@ public:
     void SetRear(bool rear) { FRear = rear; }
     bool Rear() const { return FRear; }
     void SetCancelCaption(const QString& caption);
+    // The first tick comes this long after activation, the following ones at the second
+    // interval (3 s and 1 s unless changed).
+    void SetIntervals(int firstMs, int nextMs);
 
     int LevelMin() const { return FLevelMin; }
     int LevelMax() const { return FLevelMax; }
@@ -63,6 +66,8 @@ private:
     int FSelStart = -1;
     int FSelEnd = -1;
     int FTicks = 0;
+    int FFirstInterval = 3000;
+    int FNextInterval = 1000;
 
     QLabel* lblMinimum = nullptr;
     QLabel* lblMaximum = nullptr;
