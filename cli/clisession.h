@@ -38,6 +38,7 @@ private:
     int CalibrationRead();
     int CalibrationWrite();
     int Test();
+    int Recut();
 
     void PrintItems(const TMenuParameters& items);
     // Why the last exchange failed, as far as the link can tell.
