@@ -198,13 +198,20 @@ void TCalibrationDlg::SetProgress(int position)
 void TCalibrationDlg::FormActivate()
 {
     FWorking = true;
+    FTooSmall = false;
     FStarted = StartCalibration();
     FWorking = false;
-    emit CalibrationStarted(FStarted);
-    if (!FStarted)
-        Timer1->start();
-    else
+    if (FStarted) {
         edtMeasuredX->setFocus();
+    } else if (FTooSmall) {
+        // Shown now that the link's operation has ended; the dialog closes after it.
+        FAsk(QMessageBox::Critical, LoadText(FLanguageLibrary, stCalibration), LoadText(FLanguageLibrary, stTooSmall),
+            QMessageBox::Ok);
+        Timer1->start();
+    } else {
+        Timer1->start();
+    }
+    emit CalibrationStarted(FStarted);
 }
 
 bool TCalibrationDlg::StartCalibration()
@@ -223,11 +230,7 @@ bool TCalibrationDlg::StartCalibration()
         FCutter->Close();
         return true;
     }
-    // The box waits for the user: shown once the link's operation has ended.
-    QTimer::singleShot(0, this, [this] {
-        FAsk(QMessageBox::Critical, LoadText(FLanguageLibrary, stCalibration), LoadText(FLanguageLibrary, stTooSmall),
-            QMessageBox::Ok);
-    });
+    FTooSmall = true;
     return false;
 }
 

@@ -80,6 +80,7 @@ private:
     bool FStarted = false;
     bool FStoring = false;
     bool FWorking = false;
+    bool FTooSmall = false;
     qint32 FDrawnX = 0;
     qint32 FDrawnY = 0;
     double FDrawnXmm = 0;

@@ -296,6 +296,30 @@ TEST_F(MainTests, CalibrateSavesAFileThatLoadsBackToTheSameFactors)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(MainTests, CalibrateActionNeedsMediaFromTheLastIdentification)
+{
+    StartCutter();
+    auto form = Show();
+    bool started = false;
+    dialogs->Drive = [&started](QDialog* d) {
+        return RunDialog<TCalibrationDlg>(d, &TCalibrationDlg::CalibrationStarted, [&started](TCalibrationDlg* c) {
+            started = c->Started();
+            c->reject();
+        });
+    };
+    // Nothing identified yet.
+    Trigger(form.get(), "alCalibrate");
+    EXPECT_EQ(dialogs->Messages, QStringList({"Load media and try again!"}));
+    EXPECT_TRUE(dialogs->Executed.isEmpty());
+
+    // As an identification that found media leaves it.
+    form->Cutter()->MediaLoaded = true;
+    Trigger(form.get(), "alCalibrate");
+    EXPECT_EQ(dialogs->Executed, QStringList({"CalibrationDlg"}));
+    EXPECT_TRUE(started) << Transcript();
+    EXPECT_FALSE(form->Cutter()->Connected());
+}
+
 TEST_F(MainTests, IncompleteOrBrokenCalibrationFilesChangeNothing)
 {
     StartCutter();

@@ -69,8 +69,9 @@ protected:
     static int Finish(QDialog& dialog)
     {
         QSignalSpy finished(&dialog, &QDialog::finished);
-        if (dialog.isVisible())
+        if (dialog.isVisible()) {
             EXPECT_TRUE(finished.wait(kDeadlineMs));
+        }
         return dialog.result();
     }
     std::string Transcript() const { return sim.TranscriptText().toStdString(); }
@@ -231,9 +232,11 @@ TEST_F(Calibration, OlderCutterGetsTheFactorsInItsMemoryImage)
     EXPECT_EQ(after.at(23), ExpectedWord(before.at(23), 800.0 / 792.0)) << Transcript();
     EXPECT_EQ(after.at(27), ExpectedWord(before.at(27), 500.0 / 505.0));
     // Only the two words change.
-    for (int i = 0; i < before.size(); ++i)
-        if (i != 23 && i != 27)
+    for (int i = 0; i < before.size(); ++i) {
+        if (i != 23 && i != 27) {
             EXPECT_EQ(after.at(i), before.at(i)) << "word " << i;
+        }
+    }
 }
 
 TEST_F(Calibration, UnreadableImageAsksRetryAndCancelCloses)
