@@ -4,12 +4,34 @@
 #include "clisession.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The report lays out text and needs the font machinery of Qt Gui; every other command runs
+// on Qt Core alone. Without a display the report is drawn off screen.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    bool report = false;
+    for (int i = 1; i < argc && !report; ++i)
+        report = QByteArray(argv[i]) == "report";
+    if (!report)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
 
     TCliArguments args;
