@@ -14,11 +14,8 @@ namespace {
 
 // The report lays out text and needs the font machinery of Qt Gui; every other command runs
 // on Qt Core alone. Without a display the report is drawn off screen.
-std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv, bool report)
 {
-    bool report = false;
-    for (int i = 1; i < argc && !report; ++i)
-        report = QByteArray(argv[i]) == "report";
     if (!report)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
@@ -31,11 +28,17 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
+    // Checked before the application exists: which one it is depends on the command.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    TCliArguments args;
+    const bool parsed = args.Parse(arguments);
+    const std::unique_ptr<QCoreApplication> app
+        = MakeApplication(argc, argv, parsed && !args.Help && args.Command == TCliArguments::cmdReport);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
 
-    TCliArguments args;
-    if (!args.Parse(QCoreApplication::arguments().mid(1))) {
+    if (!parsed) {
         std::fputs(QStringLiteral("orvanta-cli: %1 (see orvanta-cli --help)\n").arg(TerminalText(args.Error())).toLocal8Bit().constData(),
             stderr);
         return TCliSession::stUsage;
