@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -44,7 +45,9 @@ void TMainForm::alPreviewClick(TReportOutput output)
     if (!work)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(TPrintForm::DefaultPageSize());
+    // The default printer brings its own paper; without one the locale decides.
+    if (QPrinterInfo::defaultPrinter().isNull())
+        printer.setPageSize(TPrintForm::DefaultPageSize());
     QString pdfFile;
     // The choices come before the cutter is touched.
     if (output == roPrint) {
