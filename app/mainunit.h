@@ -38,6 +38,7 @@ class TMenuSettingsView;
 class TProgressBarLink;
 class TQtTranslation;
 class TResourceLibrary;
+struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TUserDialogs;
@@ -319,6 +320,13 @@ private:
     // The cutter's factors into the pair the menu settings files carry.
     bool ReadLinkedCalibration();
 
+    // The machine settings report (mainreport.cpp).
+    enum TReportOutput { roPrint, roPreview, roPdf };
+    void ConnectReportActions();
+    void alPreviewClick(TReportOutput output);
+    // Reads the cutter for the report; false (nothing shown) when a request failed.
+    bool ReadReport(TReportContent* content);
+
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
     void StartBarcodeServer();
@@ -377,6 +385,7 @@ private:
     QAction* alSaveAs = nullptr;
     QAction* alPrint = nullptr;
     QAction* alPreview = nullptr;
+    QAction* alExportPdf = nullptr;
     QAction* mnuLoadCalibration = nullptr;
     QAction* alExit = nullptr;
     QMenu* mnuView = nullptr;

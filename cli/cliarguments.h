@@ -23,6 +23,7 @@ public:
         cmdRecut,
         cmdFlash,
         cmdBarcodeServe,
+        cmdReport,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -48,6 +49,8 @@ public:
     bool DinTest = false; // test din (else the confidence cut)
     int RecutCount = 0;
     int RecutGap = -1; // -1: the cutter's own offset
+    QString PdfFile; // report --pdf
+    QString Paper; // report --paper: "a4", "letter", or empty for the locale's
 
     // Commands whose operations are not part of the program yet.
     bool NotAvailable() const { return Usb || Command == cmdFlash || Command == cmdBarcodeServe; }
