@@ -45,7 +45,8 @@
 namespace {
 
 const QString Main = QStringLiteral("Main");
-constexpr int kDeadlineMs = 15000;
+// Generous: a report reads the whole memory image at 9600 bit/s, and CI machines are busy.
+constexpr int kDeadlineMs = 60000;
 
 class FileDialogs : public TUserDialogs {
 public:
