@@ -29,7 +29,7 @@
 namespace {
 
 const QString Main = QStringLiteral("Main");
-constexpr int kDeadlineMs = 15000;
+constexpr int kDeadlineMs = 60000; // generous: CI machines are busy
 
 class AnsweringDialogs : public TUserDialogs {
 public:

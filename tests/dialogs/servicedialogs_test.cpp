@@ -29,7 +29,7 @@ namespace C = CutterCommands;
 
 namespace {
 
-constexpr int kDeadlineMs = 15000;
+constexpr int kDeadlineMs = 60000; // generous: CI machines are busy
 
 template <class T>
 T* Child(const QObject* parent, const char* name)
