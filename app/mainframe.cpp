@@ -8,6 +8,7 @@
 #include "menuparamform.h"
 #include "menusettingsview.h"
 #include "statusbarlayout.h"
+#include "toolpropertiesview.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 
@@ -273,7 +274,7 @@ void TMainForm::CreateActions()
 
     // Their work comes with the views, transmission, flash, tests and report.
     for (QObject* o : std::initializer_list<QObject*>{alPrint, alPreview,
-             mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
+             mnuLoadCalibration,
              mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash,
              alMachineType, mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU, tbbRecut})
         MarkPending(o);
@@ -473,15 +474,14 @@ void TMainForm::CreateItemPanel()
     };
     QTreeWidgetItem* root = node(nullptr, "", "printer", QStyle::SP_ComputerIcon);
     node(root, "User Configurations", "preferences-desktop", QStyle::SP_FileDialogListView);
-    QTreeWidgetItem* origin = node(root, "Change Origin", "go-home", QStyle::SP_ArrowUp);
-    QTreeWidgetItem* tool = node(root, "Tool Properties", "preferences-other", QStyle::SP_FileDialogDetailedView);
+    node(root, "Change Origin", "go-home", QStyle::SP_ArrowUp);
+    node(root, "Tool Properties", "preferences-other", QStyle::SP_FileDialogDetailedView);
     node(root, "Info", "dialog-information", QStyle::SP_MessageBoxInformation);
     FServiceNode = node(root, "System Information", "preferences-system", QStyle::SP_DriveHDIcon);
     node(nullptr, "Users", "system-users", QStyle::SP_DirHomeIcon);
     QTreeWidgetItem* barcode = node(nullptr, "Barcode Server", "network-server", QStyle::SP_DriveNetIcon);
-    // Their views come with later parts of the window.
-    for (QTreeWidgetItem* item : {origin, tool, barcode})
-        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    // The barcode server's view comes with a later part of the window.
+    barcode->setFlags(barcode->flags() & ~Qt::ItemIsEnabled);
     pmItems = new QMenu(this);
     pmItems->setObjectName(QStringLiteral("pmItems"));
     pmItems->addAction(alRefresh);
@@ -615,6 +615,8 @@ void TMainForm::mnuTabStyleClick(int style)
 {
     FToolPageStyle = style;
     mnuTabStyle[style]->setChecked(true);
+    if (FToolView)
+        FToolView->SetPageStyle(style);
 }
 
 void TMainForm::mnuColorFromClick()

@@ -34,11 +34,13 @@ class TMenuParamForm;
 class TMenuParameterList;
 class TMenuParameters;
 class TMenuSettingsView;
+class TOriginView;
 class TProgressBarLink;
 class TQtTranslation;
 class TResourceLibrary;
 class TSingleInstance;
 class TSplash;
+class TToolPropertiesView;
 class TUserDialogs;
 class TUsersView;
 class TVarnoCutter;
@@ -143,6 +145,8 @@ public:
     TInfoView* InfoView() const { return FInfoView; }
     TUsersView* UsersView() const { return FUsersView; }
     TMenuSettingsView* MenuSettingsView() const { return FMenuSettings; }
+    TToolPropertiesView* ToolPropertiesView() const { return FToolView; }
+    TOriginView* OriginView() const { return FOriginView; }
     TMenuParameterList* MenuParameterList() const;
     // The menu settings file of the list shown: read into the list (and, as the options say,
     // sent to the cutter), or written from it. False with the reason shown when the file
@@ -168,6 +172,10 @@ public:
     bool BeginWork() override;
     void EndWork() override;
     bool Working() const override { return FWorking; }
+    void StartIdleTimer(int intervalMs = 0) override;
+    void StopIdleTimer() override;
+    void LeaveView() override;
+    void RefreshView() override;
 
 signals:
     // A node's view was read (loaded), or failed and node 0 is shown.
@@ -271,7 +279,7 @@ private:
     void mnuLanguageClick(int index);
 
     // The item tree and its views (mainviews.cpp).
-    enum TView { vwLogo, vwUsers, vwSettings, vwInfo };
+    enum TView { vwLogo, vwUsers, vwSettings, vwInfo, vwOrigin, vwTool };
     void CreateViews();
     void ConnectParamForm();
     void PrepareItemTree();
@@ -294,7 +302,6 @@ private:
     QString ProposedFileName() const;
     void UsersOpen(int configuration);
     void LanguageApplied(int index);
-    void RefreshView();
     void RestoreViewProperties();
     void SaveViewProperties();
 
@@ -435,6 +442,8 @@ private:
     TUsersView* FUsersView = nullptr;
     TMenuSettingsView* FMenuSettings = nullptr;
     TInfoView* FInfoView = nullptr;
+    TOriginView* FOriginView = nullptr;
+    TToolPropertiesView* FToolView = nullptr;
     QTreeWidgetItem* FServiceNode = nullptr;
     std::unique_ptr<TQtTranslation> FQtTranslation;
     bool FWorking = false;
