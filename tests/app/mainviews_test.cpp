@@ -11,6 +11,9 @@
 #include "menuparamform.h"
 #include "menusettingsview.h"
 #include "messagepump.h"
+#include "originview.h"
+#include "exchangequeue.h"
+#include "toolpropertiesview.h"
 #include "settingsstore.h"
 #include "testsupport.h"
 #include "userdialogs.h"
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -216,8 +220,8 @@ TEST_F(MainViews, AFailedLoadEndsOnTheLogo)
     EXPECT_TRUE(dialogs->Messages.first().startsWith(form->Text(3012)));
 
     // Nodes whose views come later cannot be chosen: they show the logo without reading.
-    EXPECT_EQ(Select(form.get(), 2), std::make_pair(0, true));
-    EXPECT_FALSE(form->ItemNodes.at(2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(Select(form.get(), 6), std::make_pair(0, true));
+    EXPECT_FALSE(form->ItemNodes.at(6)->flags() & Qt::ItemIsEnabled);
 }
 
 class FifthEntry : public MainViews, public ::testing::WithParamInterface<bool> { };
@@ -419,4 +423,62 @@ TEST_F(MainViews, ListColumnsAndTheUsersStyleSurviveARestart)
     EXPECT_EQ(form->UsersView()->ColumnsText(), QString("210,90"));
     EXPECT_EQ(form->UsersView()->ViewStyle(), vsList);
     EXPECT_EQ(form->MenuSettingsView()->ListView()->ReportView()->columnWidth(1), 133);
+}
+
+TEST_F(MainViews, ToolPropertiesAndOriginChangeTheCutterFromTheWindow)
+{
+    StartCutter();
+    auto form = Show();
+    TToolPropertiesView* tool = form->ToolPropertiesView();
+    EXPECT_EQ(Await(form.get(), [&] { Child<QAction>(form.get(), "mnuToolProperties")->trigger(); }), std::make_pair(3, true))
+        << sim.TranscriptText().toStdString();
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_FALSE(Child<QLabel>(form.get(), "imgLogo")->isVisible());
+    EXPECT_TRUE(form->IdleTimer->isActive()) << "the link stays open until the idle timer ends it";
+    const auto settled = [](const TExchangeQueue* queue) {
+        return MessagePump::PumpUntil([queue] { return queue->Waiting() == 0 && !queue->Running(); }, kDeadlineMs);
+    };
+
+    // A coil value at once; a pressure with Apply, which reads the view again.
+    tool->Spin("se400gr")->setValue(180);
+    ASSERT_TRUE(settled(tool->Queue()));
+    EXPECT_EQ(sim.Value("400G_PRESSURE"), QByteArray("180"));
+    EXPECT_EQ(form->IdleTimer->interval(), 5000);
+    tool->Spin("seKnifePressure")->setValue(135);
+    EXPECT_EQ(Await(form.get(), [&] { tool->ApplyButton()->click(); }), std::make_pair(3, true));
+    EXPECT_EQ(sim.StoredValue("KNIFE_PRESSURE"), QByteArray("135"));
+    EXPECT_EQ(tool->Spin("seKnifePressure")->value(), 135);
+
+    // The origin view, once the idle timer has ended the link (an open link keeps the menus
+    // off), then one step to the left.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    EXPECT_EQ(Await(form.get(), [&] { Child<QAction>(form.get(), "mnuChangeOrigin")->trigger(); }), std::make_pair(2, true));
+    TOriginView* origin = form->OriginView();
+    EXPECT_TRUE(origin->isVisible());
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_EQ(origin->PositionLabel()->text(), QString("X : 25000 mm   Y : 1220 mm"));
+    origin->Arrow(TOriginView::drLeft)->click();
+    ASSERT_TRUE(settled(origin->Queue()));
+    int across = -1;
+    sim.Inspect([&](const TCutterEngine& e) { across = e.OriginY(); });
+    EXPECT_EQ(across, 100);
+
+    // The idle timer ends the link; the next step opens it again.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    origin->Arrow(TOriginView::drLeft)->click();
+    ASSERT_TRUE(settled(origin->Queue()));
+    sim.Inspect([&](const TCutterEngine& e) { across = e.OriginY(); });
+    EXPECT_EQ(across, 200);
+    EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+
+    // Without media the view says so, once the reading has ended, and the logo shows.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    sim.SetMediaLoaded(false);
+    EXPECT_EQ(Select(form.get(), 2), std::make_pair(0, false));
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(dialogs->Messages.first(), QString("Cannot change origin.\nNo media loaded.\nLoad media and try again."));
+    EXPECT_TRUE(form->close());
 }
