@@ -126,6 +126,15 @@ void TMainForm::CreateViews()
     FMenuSettings = new TMenuSettingsView(ScrollBoxSettings);
     FMenuSettings->OnApply = [this] { cmdApplyMenuClick(); };
     FMenuSettings->OnCancel = [this] { cmdCancelMenuClick(); };
+    FMenuSettings->OnTest = [this](TMenuParameter* item) {
+        // The list shows what the test stored, with the tested item selected again.
+        TMenuParameterList* list = FMenuSettings->MenuList();
+        const QString key = item->NativeParam();
+        FToolView->PostTest(list->Items(), key, [list, key] {
+            list->Update();
+            list->SetSelected(list->Items()->Item(list->Items()->IndexOf(key)));
+        });
+    };
     QMenu* listPopup = FMenuSettings->Popup();
     listPopup->addSeparator();
     for (QAction* a : mnuViewStyle)

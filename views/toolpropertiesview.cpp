@@ -745,6 +745,19 @@ void TToolPropertiesView::cmdTestClick()
     });
 }
 
+void TToolPropertiesView::PostTest(TMenuParameters* items, const QString& key, std::function<void()> after)
+{
+    if (!FHost)
+        return;
+    FQueue->Post(QStringLiteral("test"), [this, items, key, after = std::move(after)] {
+        if (const TMenuParameter* item = items->Item(items->IndexOf(key)))
+            RunTest(*FHost, *items, *item, FTestOffset, FTiming);
+        FHost->StartIdleTimer();
+        if (after)
+            after();
+    });
+}
+
 bool TToolPropertiesView::RunTest(TViewHost& host, TMenuParameters& items, const TMenuParameter& item, int& offset,
     const TTiming& timing)
 {

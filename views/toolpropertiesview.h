@@ -65,6 +65,9 @@ public:
     // The test cut of an item: settings edited so far are stored first (with the emulation
     // set to the first one for the pattern), then the pattern is cut at the test offset and
     // the offset moves on. offset is in and out.
+    // The same test cut for another collection (the menu list's), at this view's offset, queued
+    // like the view's own exchanges; after runs once it is done.
+    void PostTest(TMenuParameters* items, const QString& key, std::function<void()> after);
     static bool RunTest(TViewHost& host, TMenuParameters& items, const TMenuParameter& item, int& offset,
         const TTiming& timing);
 

@@ -482,3 +482,31 @@ TEST_F(MainViews, ToolPropertiesAndOriginChangeTheCutterFromTheWindow)
     EXPECT_EQ(dialogs->Messages.first(), QString("Cannot change origin.\nNo media loaded.\nLoad media and try again."));
     EXPECT_TRUE(form->close());
 }
+
+TEST_F(MainViews, TheMenuListsTestCutsThePatternOfTheSelectedItem)
+{
+    StartCutter();
+    auto form = Show();
+    form->ToolPropertiesView()->SetTiming({0});
+    ASSERT_EQ(Select(form.get(), 1), std::make_pair(1, true)) << sim.TranscriptText().toStdString();
+    TMenuParameterList* list = form->MenuParameterList();
+    TMenuParameters* items = list->Items();
+    auto* test = Child<QPushButton>(form->MenuSettingsView(), "cmdTestPattern");
+    list->SetSelected(items->Item(items->IndexOf("VELOCITY")));
+    EXPECT_FALSE(test->isEnabled()) << "the velocity has no test pattern";
+    TMenuParameter* pressure = items->Item(items->IndexOf("KNIFE_PRESSURE"));
+    list->SetSelected(pressure);
+    ASSERT_TRUE(test->isEnabled());
+
+    // The edited value is stored for the test, the emulation put back after it.
+    Child<QDoubleSpinBox>(form->MenuSettingsView(), "seNewValue")->setValue(150);
+    test->click();
+    const TExchangeQueue* queue = form->ToolPropertiesView()->Queue();
+    ASSERT_TRUE(MessagePump::PumpUntil([queue] { return queue->Waiting() == 0 && !queue->Running(); }, kDeadlineMs));
+    EXPECT_TRUE(sim.PlotData().contains(";: ECM U A 0,0 R U 50,50")) << sim.TranscriptText().toStdString();
+    EXPECT_EQ(sim.StoredValue("KNIFE_PRESSURE"), QByteArray("150"));
+    EXPECT_EQ(sim.StoredValue("EMULATION"), QByteArray("AUTO"));
+    EXPECT_FALSE(items->Modified());
+    EXPECT_EQ(list->Selected(), items->Item(items->IndexOf("KNIFE_PRESSURE")));
+    EXPECT_GT(form->ToolPropertiesView()->TestOffset(), 0);
+}
