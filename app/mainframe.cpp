@@ -275,10 +275,9 @@ void TMainForm::CreateActions()
     connect(mnuColorFrom, &QAction::triggered, this, &TMainForm::mnuColorFromClick);
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
-    // Their work comes with the views, transmission, flash, tests and report.
-    for (QObject* o : std::initializer_list<QObject*>{mnuLoadCalibration,
-             mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash,
-             alMachineType, mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU, tbbRecut})
+    // Their work comes with transmission and flash.
+    for (QObject* o : std::initializer_list<QObject*>{alFlash, mnuContentsandIndex, tbbHelp, tbbTransmit,
+             mnuTransmitFile, mnuClearMRU})
         MarkPending(o);
 }
 

@@ -2,6 +2,7 @@
 
 #include "menutypes.h"
 #include "programsettings.h"
+#include "userprompt.h"
 #include "viewhost.h"
 
 #include <QColor>
@@ -305,6 +306,26 @@ private:
     void LanguageApplied(int index);
     void RestoreViewProperties();
     void SaveViewProperties();
+
+    // The Tests menu, calibration and recut (maintests.cpp).
+    void ConnectTests();
+    QMessageBox::StandardButton Ask(
+        QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons);
+    TAskUser DialogAsker();
+    bool OpenForDialog(bool autoDetect);
+    void InternalTestClick(int test);
+    void SensorSetupClick(bool rear);
+    void tbbRecutClick();
+    void alMachineTypeExecute();
+    bool RunCalibrationDialog();
+    void mnuCalibrateClick();
+    void OfferCalibrationFile();
+    void alCalibrateExecute();
+    void mnuLoadCalibrationClick();
+    // Stores the factors (asking for media on older cutters) and says so.
+    bool WriteCalibration(qint16 x, qint16 y);
+    // The cutter's factors into the pair the menu settings files carry.
+    bool ReadLinkedCalibration();
 
     // The machine settings report (mainreport.cpp).
     enum TReportOutput { roPrint, roPreview, roPdf };

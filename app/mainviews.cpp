@@ -582,9 +582,10 @@ bool TMainForm::LoadMenuSettingsFileLocked(const QString& fileName)
         if (!FMenuSettings->ApplyMenuChanges(*this, SystemNodeSelected(), &refused) && !refused.isEmpty())
             ShowMessage(QMessageBox::Warning, refused, QMessageBox::Ok);
     }
-    // The calibration factors in the file (result.XCalib, result.YCalib) reach the cutter
-    // only once the calibration exchange of the tests menu is part of the window; until then
-    // "Link Calibration" sends none.
+    // The file's factors travel with it when linked; an absent one leaves the cutter's.
+    if (FSettings.LinkCalibration && result.CalibrationValid && result.XCalib != TMenuSettingsFile::NoCalibration
+        && result.YCalib != TMenuSettingsFile::NoCalibration)
+        WriteCalibration(qint16(result.XCalib), qint16(result.YCalib));
     list->Update();
     if (!result.CalibrationValid)
         ShowError(QStringLiteral("A calibration value of \"%1\" is not a valid integer value.").arg(QDir::toNativeSeparators(fileName)));
@@ -604,6 +605,12 @@ bool TMainForm::SaveMenuSettingsFileLocked(const QString& fileName)
     QString path = fileName;
     if (!fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')))
         path = QDir(FSettings.MenuPath).filePath(fileName);
+    // Linked factors are the cutter's own, read now: a file without them is not written.
+    if (FSettings.LinkCalibration && !ReadLinkedCalibration()) {
+        ShowError(QStringLiteral("The calibration of the cutter cannot be read; \"%1\" was not written.")
+                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     // Factors never read from the cutter are written as absent, so that loading the file
     // with "Link Calibration" on cannot overwrite the cutter's own.
     if (!TMenuSettingsFile::Save(path, *FMenuSettings->MenuList()->Items(), FCalibrationX, FCalibrationY)) {

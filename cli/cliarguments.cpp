@@ -3,6 +3,7 @@
 #include "cuttercommands.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <limits>
@@ -15,6 +16,8 @@ namespace {
 const QStringList kValueOptionsOfCommands {QStringLiteral("--gap"), QStringLiteral("--folder"), QStringLiteral("--ext")};
 
 constexpr int kMaxBaud = 4000000;
+// The largest recut count and gap the cutter takes.
+constexpr int kMaxRecut = 255;
 
 bool ToInt(const QString& text, int low, int high, int* out)
 {
@@ -63,6 +66,7 @@ bool TCliArguments::Parse(const QStringList& args)
 {
     QStringList words;
     QStringList commandOptions;
+    QHash<QString, QString> commandValues;
     bool endOfOptions = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString arg = args.at(i);
@@ -148,6 +152,7 @@ bool TCliArguments::Parse(const QStringList& args)
             if (!value(&v))
                 return false;
             commandOptions << name;
+            commandValues[name] = v;
         } else {
             if (inlineValue)
                 return Fail(QStringLiteral("unknown option %1").arg(name));
@@ -167,7 +172,10 @@ bool TCliArguments::Parse(const QStringList& args)
             continue;
         if (option == QLatin1String("--system") && Command == cmdMenu)
             System = true;
-        else
+        else if (option == QLatin1String("--gap") && Command == cmdRecut) {
+            if (!ToInt(commandValues.value(option), 0, kMaxRecut, &RecutGap))
+                return Fail(QStringLiteral("--gap needs a whole number of mm from 0 to %1").arg(kMaxRecut));
+        } else
             return Fail(QStringLiteral("unknown option %1 for %2").arg(option, CommandName));
     }
     return true;
@@ -264,11 +272,13 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     }
     if (c == QLatin1String("report"))
         return noArguments(cmdReport);
-    // Accepted as they are until their operations arrive.
     if (c == QLatin1String("recut")) {
         Command = cmdRecut;
+        if (rest.size() != 1 || !ToInt(rest.first(), 1, kMaxRecut, &RecutCount))
+            return Fail(QStringLiteral("use: recut N [--gap MM], N from 1 to %1").arg(kMaxRecut));
         return true;
     }
+    // Accepted as they are until their operations arrive.
     if (c == QLatin1String("flash")) {
         Command = cmdFlash;
         return true;
@@ -313,7 +323,8 @@ QString TCliArguments::HelpText()
         "  report --pdf FILE [--paper a4|letter]\n"
         "                       the machine settings report (identification, user menu, memory\n"
         "                       dump) as a PDF file; paper as the locale measures by default\n"
-        "  recut N [--gap MM]   recut the last job N times (not available yet)\n"
+        "  recut N [--gap MM]   cuts the last job N more times (1 to 255), MM apart (default: the\n"
+        "                       cutter's RECUT_OFFSET)\n"
         "  flash FILE           firmware load (not available yet)\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"
         "                       serve barcode jobs until interrupted (not available yet)\n"

@@ -150,8 +150,9 @@ int TCliSession::Execute()
         return Test();
     case TCliArguments::cmdReport:
         return Report();
-    case TCliArguments::cmdNone:
     case TCliArguments::cmdRecut:
+        return Recut();
+    case TCliArguments::cmdNone:
     case TCliArguments::cmdFlash:
     case TCliArguments::cmdBarcodeServe:
         break;
@@ -329,6 +330,38 @@ int TCliSession::Test()
         return stNoLink;
     if (!FCutter.InternalTest(FArgs.DinTest ? TVarnoCutter::itDin : TVarnoCutter::itConfidence))
         return Fail(stFailed, QStringLiteral("test %1: ").arg(FArgs.DinTest ? "din" : "confidence") + Reason());
+    return stOk;
+}
+
+int TCliSession::Recut()
+{
+    namespace C = CutterCommands;
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TVarnoCutter::TOperation op(&FCutter, lsWaiting, "recut");
+    if (!op)
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    // A refusal ends the sequence so that the cutter leaves command mode.
+    auto refused = [this](const QString& what) {
+        const QString reply = QString::fromLatin1(C::TrimReply(FCutter.Report()));
+        FCutter.WriteStr(C::End());
+        return Fail(stFailed, QStringLiteral("recut: the cutter refused %1 (%2)").arg(what, reply));
+    };
+    if (!FCutter.SendPromptedData(C::Opener()))
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    if (FArgs.RecutGap >= 0) {
+        if (!FCutter.SendPromptedData(C::Set("RECUT_OFFSET", FArgs.RecutGap)))
+            return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+        if (C::IsError(FCutter.Report()))
+            return refused(QStringLiteral("the gap %1").arg(FArgs.RecutGap));
+    }
+    if (!FCutter.SendPromptedData(C::Recut(FArgs.RecutCount)))
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    if (C::IsError(FCutter.Report()))
+        return refused(QStringLiteral("to recut"));
+    // The working settings (with the gap) are kept for the copies, as after the recut button.
+    if (FCutter.WriteStr(C::StoreRam() + C::End()) <= 0)
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
     return stOk;
 }
 

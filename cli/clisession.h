@@ -38,6 +38,7 @@ private:
     int CalibrationRead();
     int CalibrationWrite();
     int Test();
+    int Recut();
     int Report();
 
     void PrintItems(const TMenuParameters& items);

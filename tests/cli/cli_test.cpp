@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"CalibrationNotANumber", {"calibration", "write", "x", "y"}, "whole numbers"},
         UsageCase {"UnknownTest", {"test", "tracking"}, "test confidence"},
         // Operations that arrive with later work.
-        UsageCase {"Recut", {"recut", "3", "--gap", "10"}, "recut: not available yet"},
+        UsageCase {"RecutWithoutCount", {"recut"}, "recut N"},
+        UsageCase {"RecutNone", {"recut", "0"}, "N from 1 to 255"},
+        UsageCase {"RecutBadGap", {"recut", "3", "--gap", "5."}, "--gap"},
         UsageCase {"Flash", {"flash", "firmware.bin"}, "flash: not available yet"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
@@ -639,6 +641,43 @@ TEST_F(Cli, CalibrationWriteOnAnOlderCutterWithoutMediaChangesNothing)
     EXPECT_TRUE(BackInPlotMode());
     EXPECT_EQ(sim.Memory(), before);
     sim.Inspect([](const TCutterEngine& e) { EXPECT_EQ(e.MemoryWrites(), 0); });
+}
+
+// --- recut ---
+
+TEST_F(Cli, RecutRepeatsTheLastJobWithTheGap)
+{
+    Start();
+    // Nothing cut yet: the cutter refuses, and the program says so.
+    const TRun none = Run({"recut", "2"});
+    ASSERT_TRUE(none.Finished);
+    EXPECT_EQ(none.Status, 1) << none;
+    EXPECT_TRUE(none.Err.contains("refused to recut")) << none;
+    EXPECT_TRUE(BackInPlotMode()) << Dump();
+
+    QTemporaryDir dir;
+    QFile job(dir.filePath("job.plt"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write(";: ECM U A 0,0 D 100,0 U Z ");
+    job.close();
+    ASSERT_EQ(Run({"--quiet", "send", job.fileName()}).Status, 0);
+    ASSERT_TRUE(sim.WaitUntil([](const TCutterEngine& e) { return e.JobsEnded() == 1; }, kDeadlineMs));
+
+    for (const QStringList& args : {QStringList {"recut", "3", "--gap", "10"}, QStringList {"recut", "1"}}) {
+        const TRun r = Run(args);
+        ASSERT_TRUE(r.Finished);
+        EXPECT_EQ(r.Status, 0) << r << Dump();
+        EXPECT_TRUE(r.Out.isEmpty()) << r;
+    }
+    ASSERT_TRUE(BackInPlotMode()) << Dump();
+    QList<TRecut> recuts;
+    sim.Inspect([&](const TCutterEngine& e) { recuts = e.Recuts(); });
+    ASSERT_EQ(recuts.size(), 2) << Dump();
+    EXPECT_EQ(recuts[0].Count, 3);
+    EXPECT_EQ(recuts[0].Offset, "10");
+    EXPECT_EQ(recuts[1].Count, 1);
+    EXPECT_EQ(recuts[1].Offset, "10") << "without --gap the cutter's offset stays";
+    EXPECT_EQ(sim.Commands().count("STORE RAM"), 2);
 }
 
 // --- built-in tests ---
