@@ -8,6 +8,7 @@
 #include "menuparamform.h"
 #include "menusettingsview.h"
 #include "statusbarlayout.h"
+#include "toolpropertiesview.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 
@@ -274,9 +275,9 @@ void TMainForm::CreateActions()
     connect(mnuColorFrom, &QAction::triggered, this, &TMainForm::mnuColorFromClick);
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
-    // Their work comes with the views, transmission and flash.
-    for (QObject* o : std::initializer_list<QObject*>{mnuChangeOrigin, mnuToolProperties, alFlash,
-             mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU})
+    // Their work comes with transmission and flash.
+    for (QObject* o : std::initializer_list<QObject*>{alFlash, mnuContentsandIndex, tbbHelp, tbbTransmit,
+             mnuTransmitFile, mnuClearMRU})
         MarkPending(o);
 }
 
@@ -475,15 +476,14 @@ void TMainForm::CreateItemPanel()
     };
     QTreeWidgetItem* root = node(nullptr, "", "printer", QStyle::SP_ComputerIcon);
     node(root, "User Configurations", "preferences-desktop", QStyle::SP_FileDialogListView);
-    QTreeWidgetItem* origin = node(root, "Change Origin", "go-home", QStyle::SP_ArrowUp);
-    QTreeWidgetItem* tool = node(root, "Tool Properties", "preferences-other", QStyle::SP_FileDialogDetailedView);
+    node(root, "Change Origin", "go-home", QStyle::SP_ArrowUp);
+    node(root, "Tool Properties", "preferences-other", QStyle::SP_FileDialogDetailedView);
     node(root, "Info", "dialog-information", QStyle::SP_MessageBoxInformation);
     FServiceNode = node(root, "System Information", "preferences-system", QStyle::SP_DriveHDIcon);
     node(nullptr, "Users", "system-users", QStyle::SP_DirHomeIcon);
     QTreeWidgetItem* barcode = node(nullptr, "Barcode Server", "network-server", QStyle::SP_DriveNetIcon);
-    // Their views come with later parts of the window.
-    for (QTreeWidgetItem* item : {origin, tool, barcode})
-        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    // The barcode server's view comes with a later part of the window.
+    barcode->setFlags(barcode->flags() & ~Qt::ItemIsEnabled);
     pmItems = new QMenu(this);
     pmItems->setObjectName(QStringLiteral("pmItems"));
     pmItems->addAction(alRefresh);
@@ -617,6 +617,8 @@ void TMainForm::mnuTabStyleClick(int style)
 {
     FToolPageStyle = style;
     mnuTabStyle[style]->setChecked(true);
+    if (FToolView)
+        FToolView->SetPageStyle(style);
 }
 
 void TMainForm::mnuColorFromClick()

@@ -35,12 +35,14 @@ class TMenuParamForm;
 class TMenuParameterList;
 class TMenuParameters;
 class TMenuSettingsView;
+class TOriginView;
 class TProgressBarLink;
 class TQtTranslation;
 class TResourceLibrary;
 struct TReportContent;
 class TSingleInstance;
 class TSplash;
+class TToolPropertiesView;
 class TUserDialogs;
 class TUsersView;
 class TVarnoCutter;
@@ -145,6 +147,8 @@ public:
     TInfoView* InfoView() const { return FInfoView; }
     TUsersView* UsersView() const { return FUsersView; }
     TMenuSettingsView* MenuSettingsView() const { return FMenuSettings; }
+    TToolPropertiesView* ToolPropertiesView() const { return FToolView; }
+    TOriginView* OriginView() const { return FOriginView; }
     TMenuParameterList* MenuParameterList() const;
     // The menu settings file of the list shown: read into the list (and, as the options say,
     // sent to the cutter), or written from it. False with the reason shown when the file
@@ -170,6 +174,10 @@ public:
     bool BeginWork() override;
     void EndWork() override;
     bool Working() const override { return FWorking; }
+    void StartIdleTimer(int intervalMs = 0) override;
+    void StopIdleTimer() override;
+    void LeaveView() override;
+    void RefreshView() override;
 
 signals:
     // A node's view was read (loaded), or failed and node 0 is shown.
@@ -273,7 +281,7 @@ private:
     void mnuLanguageClick(int index);
 
     // The item tree and its views (mainviews.cpp).
-    enum TView { vwLogo, vwUsers, vwSettings, vwInfo };
+    enum TView { vwLogo, vwUsers, vwSettings, vwInfo, vwOrigin, vwTool };
     void CreateViews();
     void ConnectParamForm();
     void PrepareItemTree();
@@ -296,7 +304,6 @@ private:
     QString ProposedFileName() const;
     void UsersOpen(int configuration);
     void LanguageApplied(int index);
-    void RefreshView();
     void RestoreViewProperties();
     void SaveViewProperties();
 
@@ -465,6 +472,8 @@ private:
     TUsersView* FUsersView = nullptr;
     TMenuSettingsView* FMenuSettings = nullptr;
     TInfoView* FInfoView = nullptr;
+    TOriginView* FOriginView = nullptr;
+    TToolPropertiesView* FToolView = nullptr;
     QTreeWidgetItem* FServiceNode = nullptr;
     std::unique_ptr<TQtTranslation> FQtTranslation;
     bool FWorking = false;

@@ -13,8 +13,10 @@
 #include "menusettingsfile.h"
 #include "menusettingsview.h"
 #include "messagepump.h"
+#include "originview.h"
 #include "qttranslation.h"
 #include "settingsstore.h"
+#include "toolpropertiesview.h"
 #include "userdialogs.h"
 #include "usersview.h"
 #include "varnocutter.h"
@@ -124,6 +126,15 @@ void TMainForm::CreateViews()
     FMenuSettings = new TMenuSettingsView(ScrollBoxSettings);
     FMenuSettings->OnApply = [this] { cmdApplyMenuClick(); };
     FMenuSettings->OnCancel = [this] { cmdCancelMenuClick(); };
+    FMenuSettings->OnTest = [this](TMenuParameter* item) {
+        // The list shows what the test stored, with the tested item selected again.
+        TMenuParameterList* list = FMenuSettings->MenuList();
+        const QString key = item->NativeParam();
+        FToolView->PostTest(list->Items(), key, [list, key] {
+            list->Update();
+            list->SetSelected(list->Items()->Item(list->Items()->IndexOf(key)));
+        });
+    };
     QMenu* listPopup = FMenuSettings->Popup();
     listPopup->addSeparator();
     for (QAction* a : mnuViewStyle)
@@ -146,14 +157,31 @@ void TMainForm::CreateViews()
     settings->addWidget(FUsersView, 1);
     settings->addWidget(FMenuSettings, 1);
 
+    FOriginView = new TOriginView(pnlClient);
+    FOriginView->SetHost(this);
+    // The box waits in a loop of its own: it is shown once the load has ended.
+    FOriginView->OnNoMedia = [this](const QString& text) {
+        QTimer::singleShot(0, this, [this, text] { ShowMessage(QMessageBox::Critical, text, QMessageBox::Abort); });
+    };
+    FToolView = new TToolPropertiesView(pnlClient);
+    FToolView->SetHost(this);
+    FToolView->SetPagePopup(pmToolPages);
+    FToolView->SetPageStyle(FToolPageStyle);
+    for (const auto& c : {std::pair{"cmdCancel", 2300}, std::pair{"cmdApply", 2302}})
+        Caption(FToolView->findChild<QObject*>(QLatin1String(c.first)), c.second);
+
     pnlClient->layout()->addWidget(FInfoView);
     pnlClient->layout()->addWidget(ScrollBoxSettings);
+    pnlClient->layout()->addWidget(FOriginView);
+    pnlClient->layout()->addWidget(FToolView);
     ShowView(vwLogo);
 
     // Enabled by the node changes and the link's idle state as the selected node allows.
     for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alRefresh})
         Enable(o, false);
     connect(mnuUserConfigurations, &QAction::triggered, this, [this] { SelectNode(1); });
+    connect(mnuChangeOrigin, &QAction::triggered, this, [this] { SelectNode(2); });
+    connect(mnuToolProperties, &QAction::triggered, this, [this] { SelectNode(3); });
     connect(mnuInfo, &QAction::triggered, this, [this] { SelectNode(4); });
     connect(alRefresh, &QAction::triggered, this, &TMainForm::alRefreshExecute);
     connect(alOpen, &QAction::triggered, this, &TMainForm::alOpenExecute);
@@ -235,6 +263,23 @@ TMenuLanguage TMainForm::MenuLanguage() const
 bool TMainForm::MetricUnits() const
 {
     return mnuMetricUnits->isChecked();
+}
+
+void TMainForm::StartIdleTimer(int intervalMs)
+{
+    if (intervalMs > 0)
+        IdleTimer->setInterval(intervalMs);
+    IdleTimer->start();
+}
+
+void TMainForm::StopIdleTimer()
+{
+    IdleTimer->stop();
+}
+
+void TMainForm::LeaveView()
+{
+    SelectNode(0);
 }
 
 void TMainForm::ShowCutter(const QString& displayName, const QImage& picture)
@@ -374,7 +419,19 @@ bool TMainForm::ChangeNode(int absoluteIndex)
             FMenuSettings->MenuList()->SetShowAllParameters(ServiceView());
             loaded = LoadMenuView(false);
             break;
+        case 1: // Change Origin
+            ShowView(vwOrigin);
+            FToolView->ResetTestOffset();
+            loaded = FOriginView->LoadOrigin(*this);
+            break;
+        case 2: // Tool Properties
+            FToolView->PrepareLoad(ServiceView());
+            ShowView(vwTool);
+            FToolView->ResetTestOffset();
+            loaded = FToolView->LoadToolProperties(*this);
+            break;
         case 3: // Info
+            FToolView->ResetTestOffset();
             ShowView(vwInfo);
             loaded = FInfoView->LoadInfo(*this);
             break;
@@ -382,7 +439,7 @@ bool TMainForm::ChangeNode(int absoluteIndex)
             FMenuSettings->MenuList()->SetShowAllParameters(true);
             loaded = LoadMenuView(true);
             break;
-        default: // origin and tool properties come with their views
+        default:
             ShowView(vwLogo);
             break;
         }
@@ -408,6 +465,8 @@ void TMainForm::ShowView(TView view)
     ScrollBoxSettings->setVisible(view == vwUsers || view == vwSettings);
     FUsersView->setVisible(view == vwUsers);
     FMenuSettings->setVisible(view == vwSettings);
+    FOriginView->setVisible(view == vwOrigin);
+    FToolView->setVisible(view == vwTool);
     // The logo (with the cutter's picture) fills the area no view takes.
     imgLogo->setVisible(view == vwLogo);
 }

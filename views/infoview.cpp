@@ -262,7 +262,8 @@ void TInfoView::ShowTool(TViewHost& host)
             DisableRow(offset, lblOff, kOffset);
     }
     Step(host, 5);
-    ImageCurrentTool->setPixmap(ViewImages::ToolPicture(int(ViewImages::ActiveTool().indexOf(word))));
+    ImageCurrentTool->setPixmap(
+        ViewImages::ToolPicture(int(ViewImages::ActiveTool().indexOf(word)), ImageCurrentTool->devicePixelRatioF()));
     ImageCurrentTool->setVisible(lblTool->isVisibleTo(this) && !ImageCurrentTool->pixmap().isNull());
 }
 

@@ -104,8 +104,9 @@ void TMenuSettingsView::CreateDetails()
     cmdTestPattern = Named(new QPushButton(QStringLiteral("&Test"), panel), "cmdTestPattern");
     cmdCancelMenu = Named(new QPushButton(QStringLiteral("Cancel"), panel), "cmdCancelMenu");
     cmdApplyMenu = Named(new QPushButton(QStringLiteral("Apply"), panel), "cmdApplyMenu");
-    // The test cuts of the items come with the tool settings.
+    // Enabled for an item with a test pattern.
     cmdTestPattern->setEnabled(false);
+    connect(cmdTestPattern, &QPushButton::clicked, this, [this] { TestSelected(); });
     cmdCancelMenu->setEnabled(false);
     cmdApplyMenu->setEnabled(false);
     connect(cmdApplyMenu, &QPushButton::clicked, this, [this] {
@@ -185,6 +186,7 @@ void TMenuSettingsView::SetParamForm(TMenuParamForm* form)
         if (OnCancel)
             OnCancel();
     };
+    form->OnTestPattern = [this] { TestSelected(); };
 }
 
 bool TMenuSettingsView::LoadMenuView(TViewHost& host, bool system)
@@ -303,8 +305,16 @@ bool TMenuSettingsView::SendChanges(TViewHost& host, bool system, QString* refus
     return true;
 }
 
+void TMenuSettingsView::TestSelected()
+{
+    TMenuParameter* item = MenuParameterList1->Selected();
+    if (OnTest && item && item->TestPattern() >= 1 && item->TestPattern() <= 19)
+        OnTest(item);
+}
+
 void TMenuSettingsView::SelectItem(TMenuParameter* item)
 {
+    cmdTestPattern->setEnabled(item && item->TestPattern() >= 1 && item->TestPattern() <= 19);
     if (item)
         ParameterImage->setPixmap(MenuParameterList1->LargeImage(item->ImageIndex()));
     else

@@ -66,11 +66,14 @@ public:
     // Apply and Cancel, from the buttons here or in the floating editor.
     std::function<void()> OnApply;
     std::function<void()> OnCancel;
+    // Test, here or in the floating editor, for the selected item (one with a test pattern).
+    std::function<void(TMenuParameter* item)> OnTest;
 
 private:
     bool ReadMenu(TViewHost& host, bool system);
     bool SendChanges(TViewHost& host, bool system, QString* refused);
     void SelectItem(TMenuParameter* item);
+    void TestSelected();
     void ValueChanged();
     void Sorted(bool ascending);
     void CreateDetails();

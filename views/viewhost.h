@@ -46,6 +46,14 @@ public:
     // The model the cutter reported (blanks in place of "_") and its picture (null: keep the
     // old one).
     virtual void ShowCutter(const QString& displayName, const QImage& picture) = 0;
+
+    // A view that leaves the link open hands it to the idle timer, which ends it after a quiet
+    // interval (ms; 0 keeps the interval set). A host without one closes nothing.
+    virtual void StartIdleTimer(int intervalMs = 0) { (void)intervalMs; }
+    virtual void StopIdleTimer() {}
+    // After the current event: the logo view (node 0), or the selected view read again.
+    virtual void LeaveView() {}
+    virtual void RefreshView() {}
 };
 
 // Holds the host's work token for a scope; false when another exchange is running.

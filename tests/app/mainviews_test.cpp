@@ -11,6 +11,9 @@
 #include "menuparamform.h"
 #include "menusettingsview.h"
 #include "messagepump.h"
+#include "originview.h"
+#include "exchangequeue.h"
+#include "toolpropertiesview.h"
 #include "pdftext.h"
 #include "settingsstore.h"
 #include "testsupport.h"
@@ -37,6 +40,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -228,8 +232,8 @@ TEST_F(MainViews, AFailedLoadEndsOnTheLogo)
     EXPECT_TRUE(dialogs->Messages.first().startsWith(form->Text(3012)));
 
     // Nodes whose views come later cannot be chosen: they show the logo without reading.
-    EXPECT_EQ(Select(form.get(), 2), std::make_pair(0, true));
-    EXPECT_FALSE(form->ItemNodes.at(2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(Select(form.get(), 6), std::make_pair(0, true));
+    EXPECT_FALSE(form->ItemNodes.at(6)->flags() & Qt::ItemIsEnabled);
 }
 
 class FifthEntry : public MainViews, public ::testing::WithParamInterface<bool> { };
@@ -431,6 +435,92 @@ TEST_F(MainViews, ListColumnsAndTheUsersStyleSurviveARestart)
     EXPECT_EQ(form->UsersView()->ColumnsText(), QString("210,90"));
     EXPECT_EQ(form->UsersView()->ViewStyle(), vsList);
     EXPECT_EQ(form->MenuSettingsView()->ListView()->ReportView()->columnWidth(1), 133);
+}
+
+TEST_F(MainViews, ToolPropertiesAndOriginChangeTheCutterFromTheWindow)
+{
+    StartCutter();
+    auto form = Show();
+    TToolPropertiesView* tool = form->ToolPropertiesView();
+    EXPECT_EQ(Await(form.get(), [&] { Child<QAction>(form.get(), "mnuToolProperties")->trigger(); }), std::make_pair(3, true))
+        << sim.TranscriptText().toStdString();
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_FALSE(Child<QLabel>(form.get(), "imgLogo")->isVisible());
+    EXPECT_TRUE(form->IdleTimer->isActive()) << "the link stays open until the idle timer ends it";
+    const auto settled = [](const TExchangeQueue* queue) {
+        return MessagePump::PumpUntil([queue] { return queue->Waiting() == 0 && !queue->Running(); }, kDeadlineMs);
+    };
+
+    // A coil value at once; a pressure with Apply, which reads the view again.
+    tool->Spin("se400gr")->setValue(180);
+    ASSERT_TRUE(settled(tool->Queue()));
+    EXPECT_EQ(sim.Value("400G_PRESSURE"), QByteArray("180"));
+    EXPECT_EQ(form->IdleTimer->interval(), 5000);
+    tool->Spin("seKnifePressure")->setValue(135);
+    EXPECT_EQ(Await(form.get(), [&] { tool->ApplyButton()->click(); }), std::make_pair(3, true));
+    EXPECT_EQ(sim.StoredValue("KNIFE_PRESSURE"), QByteArray("135"));
+    EXPECT_EQ(tool->Spin("seKnifePressure")->value(), 135);
+
+    // The origin view, once the idle timer has ended the link (an open link keeps the menus
+    // off), then one step to the left.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    EXPECT_EQ(Await(form.get(), [&] { Child<QAction>(form.get(), "mnuChangeOrigin")->trigger(); }), std::make_pair(2, true));
+    TOriginView* origin = form->OriginView();
+    EXPECT_TRUE(origin->isVisible());
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_EQ(origin->PositionLabel()->text(), QString("X : 25000 mm   Y : 1220 mm"));
+    origin->Arrow(TOriginView::drLeft)->click();
+    ASSERT_TRUE(settled(origin->Queue()));
+    int across = -1;
+    sim.Inspect([&](const TCutterEngine& e) { across = e.OriginY(); });
+    EXPECT_EQ(across, 100);
+
+    // The idle timer ends the link; the next step opens it again.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    origin->Arrow(TOriginView::drLeft)->click();
+    ASSERT_TRUE(settled(origin->Queue()));
+    sim.Inspect([&](const TCutterEngine& e) { across = e.OriginY(); });
+    EXPECT_EQ(across, 200);
+    EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+
+    // Without media the view says so, once the reading has ended, and the logo shows.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    sim.SetMediaLoaded(false);
+    EXPECT_EQ(Select(form.get(), 2), std::make_pair(0, false));
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(dialogs->Messages.first(), QString("Cannot change origin.\nNo media loaded.\nLoad media and try again."));
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainViews, TheMenuListsTestCutsThePatternOfTheSelectedItem)
+{
+    StartCutter();
+    auto form = Show();
+    form->ToolPropertiesView()->SetTiming({0});
+    ASSERT_EQ(Select(form.get(), 1), std::make_pair(1, true)) << sim.TranscriptText().toStdString();
+    TMenuParameterList* list = form->MenuParameterList();
+    TMenuParameters* items = list->Items();
+    auto* test = Child<QPushButton>(form->MenuSettingsView(), "cmdTestPattern");
+    list->SetSelected(items->Item(items->IndexOf("VELOCITY")));
+    EXPECT_FALSE(test->isEnabled()) << "the velocity has no test pattern";
+    TMenuParameter* pressure = items->Item(items->IndexOf("KNIFE_PRESSURE"));
+    list->SetSelected(pressure);
+    ASSERT_TRUE(test->isEnabled());
+
+    // The edited value is stored for the test, the emulation put back after it.
+    Child<QDoubleSpinBox>(form->MenuSettingsView(), "seNewValue")->setValue(150);
+    test->click();
+    const TExchangeQueue* queue = form->ToolPropertiesView()->Queue();
+    ASSERT_TRUE(MessagePump::PumpUntil([queue] { return queue->Waiting() == 0 && !queue->Running(); }, kDeadlineMs));
+    EXPECT_TRUE(sim.PlotData().contains(";: ECM U A 0,0 R U 50,50")) << sim.TranscriptText().toStdString();
+    EXPECT_EQ(sim.StoredValue("KNIFE_PRESSURE"), QByteArray("150"));
+    EXPECT_EQ(sim.StoredValue("EMULATION"), QByteArray("AUTO"));
+    EXPECT_FALSE(items->Modified());
+    EXPECT_EQ(list->Selected(), items->Item(items->IndexOf("KNIFE_PRESSURE")));
+    EXPECT_GT(form->ToolPropertiesView()->TestOffset(), 0);
 }
 
 // The report of the menu list shown: the print dialog (never for the preview, and never with

@@ -50,6 +50,14 @@ public:
     }
     void EndWork() override { Working_ = false; }
     bool Working() const override { return Working_; }
+    void StartIdleTimer(int intervalMs) override
+    {
+        IdleRunning = true;
+        IdleIntervals << intervalMs;
+    }
+    void StopIdleTimer() override { IdleRunning = false; }
+    void LeaveView() override { ++Left; }
+    void RefreshView() override { ++Refreshed; }
 
     mutable TMenuParameters Items;
     mutable TVarnoInfo Info;
@@ -66,6 +74,10 @@ public:
     QString ShownName;
     QImage ShownPicture;
     bool Working_ = false;
+    bool IdleRunning = false;
+    QList<int> IdleIntervals;
+    int Left = 0;
+    int Refreshed = 0;
 
 private:
     TVarnoCutter* FCutter;
