@@ -274,8 +274,8 @@ void TMainForm::CreateActions()
     // Their work comes with the views, transmission, flash, tests and report.
     for (QObject* o : std::initializer_list<QObject*>{alPrint, alPreview,
              mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
-             mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash,
-             alMachineType, mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU, tbbRecut})
+             mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor,
+             alMachineType, mnuContentsandIndex, tbbHelp, tbbRecut})
         MarkPending(o);
 }
 
