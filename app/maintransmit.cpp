@@ -424,6 +424,9 @@ bool TMainForm::FlashSerial(const QString& file)
     pnlClient->setEnabled(false);
     const bool sent = SendCutFile(file);
     pnlClient->setEnabled(true);
+    // The line keeps the transfer's speed while the cutter takes the last bytes it holds
+    // and restarts.
+    MessagePump::PumpDelay(FlashSettleMs);
     ComPort1->SetBaudRate(baud);
     return sent;
 }

@@ -1,6 +1,7 @@
 // Sending cut files from the main window against the virtual cutter: handed-over and dropped
 // files, the recent list, the queue folder with real files, Stop, and the size text.
 #include "cutfile.h"
+#include "cutterengine.h"
 #include "mainunit.h"
 #include "messagepump.h"
 #include "queuewatcher.h"
@@ -339,3 +340,52 @@ TEST_F(Transmit, StopLeavesTheQueuedFileFirstAndTheNextChangeSendsItFirst)
     EXPECT_EQ(sim.PlotData().right(slow.size() + next.size()), slow + next);
     EXPECT_FALSE(QFile::exists(ps));
 }
+
+// "Flash" on the command line: no file dialog, a confirmation naming the cutter's firmware,
+// the switch to 38400 bit/s, the image, and the port's own speed afterwards. A pseudo-terminal
+// takes back the speed it had before the transfer's opening as soon as the program closes it,
+// also for bytes the cutter has not read yet; so whether the cutter took the image is checked
+// where the line's speed does not change.
+class Flash : public Transmit, public ::testing::WithParamInterface<int> { };
+
+TEST_P(Flash, SerialFlashFromTheCommandLine)
+{
+    const int speed = GetParam();
+    ASSERT_TRUE(sim.Start(TCutterProfile::DefaultName(), speed)) << sim.ErrorString().toStdString();
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.WriteInteger("ComPort1", "BaudRate", speed);
+        store.Flush();
+    }
+    auto form = Show();
+    ASSERT_EQ(form->ComPort()->BaudRate(), speed);
+    const QByteArray old = sim.Firmware();
+    ASSERT_GT(old.size(), 3);
+    const QByteArray bytes = TCutterEngine::FirmwareImage("V2.107", Content('F', 6000));
+    const QString image = Write(data.path(), "MD2107.000", bytes);
+    ASSERT_TRUE(form->Instance()->WriteParams({"Flash", image}));
+    form->ProcessParam();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return dialogs->Messages.size() >= 2; }, kDeadlineMs))
+        << dialogs->Messages.join('\n').toStdString();
+    EXPECT_EQ(dialogs->Messages.at(0),
+        form->Text(3024) + old.left(old.size() - 3) + " rev. " + old.right(3) + form->Text(3025) + "MD2107.000");
+    EXPECT_EQ(dialogs->Messages.at(1), form->Text(3026));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.Commands().contains("SET BAUD_RATE = 38400")) << sim.TranscriptText().left(3000).toStdString();
+    EXPECT_GE(sim.BytesReceived(), bytes.size());
+    EXPECT_EQ(form->ComPort()->BaudRate(), speed) << "the port's own speed is back";
+    EXPECT_FALSE(form->Cutter()->Connected());
+    if (speed != 38400)
+        return;
+
+    // The cutter restarted on the new firmware and tells its revision.
+    EXPECT_EQ(sim.Firmware(), QByteArray("V2.107"));
+    form->Cutter()->SetLanguage(lngEncapsulated);
+    form->Cutter()->Open();
+    ASSERT_TRUE(form->Cutter()->QueryMachine()) << sim.TranscriptText().right(2000).toStdString();
+    form->Cutter()->Close();
+    EXPECT_EQ(form->Cutter()->Firmware, QString("V2.107"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, Flash, ::testing::Values(9600, 38400));
