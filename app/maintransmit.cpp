@@ -62,7 +62,7 @@ bool TMainForm::LinkFree() const
 bool TMainForm::SendCutFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!info.exists() || info.isDir()) {
         ShowMessage(QMessageBox::Critical, Text(3035) + path, QMessageBox::Ok);
         return false;
     }
@@ -412,21 +412,14 @@ void TMainForm::alFlashExecute(bool fromCommandLine)
 
 bool TMainForm::FlashSerial(const QString& file)
 {
-    // The firmware goes at the fastest speed the cutter takes it at; the replies to the switch
-    // are not needed.
-    VarnoCutter1->SendPromptedData(CutterCommands::Opener());
-    VarnoCutter1->SendPromptedData(QByteArrayLiteral("SET BAUD_RATE = 38400. END."));
-    MessagePump::PumpDelay(3000);
-    VarnoCutter1->Close();
+    CutFile::SwitchForFirmware(*VarnoCutter1);
     const int baud = ComPort1->BaudRate();
-    ComPort1->SetBaudRate(38400);
+    ComPort1->SetBaudRate(CutFile::FirmwareBaudRate);
     MessagePump::ProcessMessages();
     pnlClient->setEnabled(false);
     const bool sent = SendCutFile(file);
     pnlClient->setEnabled(true);
-    // The line keeps the transfer's speed while the cutter takes the last bytes it holds
-    // and restarts.
-    MessagePump::PumpDelay(FlashSettleMs);
+    MessagePump::PumpDelay(CutFile::FirmwareSettleMs);
     ComPort1->SetBaudRate(baud);
     return sent;
 }

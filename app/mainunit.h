@@ -152,8 +152,6 @@ public:
     // Files of the queue that were not sent, with the reason; they stay in the folder.
     QStringList QueueLog() const { return FQueueLog; }
     static constexpr int QueueRetryMs = 3000;
-    // After a firmware image over the serial line, before the port's own speed comes back.
-    static constexpr int FlashSettleMs = 1000;
     // quiet: the watcher's wait for a quiet folder; retry: the wait before a file that is not
     // ready is looked at again; settle: how long a file must be unchanged to count as written.
     void SetQueueTiming(int quietMs, int rescanMs, int retryMs, int settleMs);

@@ -253,6 +253,12 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     }
     if (c == QLatin1String("flash")) {
         Command = cmdFlash;
+        if (rest.size() != 1)
+            return Fail(QStringLiteral("flash needs exactly one firmware file"));
+        const QFileInfo info(rest.first());
+        if (!info.isFile() || !info.isReadable())
+            return Fail(QStringLiteral("cannot read the file %1").arg(rest.first()));
+        Items = rest;
         return true;
     }
     if (c == QLatin1String("barcode-serve")) {
@@ -293,7 +299,7 @@ QString TCliArguments::HelpText()
         "                       sets the length calibration factors (-32768 to 32767)\n"
         "  test confidence|din  starts the cutter's built-in test cut\n"
         "  recut N [--gap MM]   recut the last job N times (not available yet)\n"
-        "  flash FILE           firmware load (not available yet)\n"
+        "  flash FILE           loads a firmware image (serial line: at 38400 bit/s), prints the old revision\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"
         "                       serve barcode jobs until interrupted (not available yet)\n"
         "\n"

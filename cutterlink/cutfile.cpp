@@ -1,5 +1,7 @@
 #include "cutfile.h"
 
+#include "cuttercommands.h"
+#include "messagepump.h"
 #include "varnocutter.h"
 
 #include <QFileInfo>
@@ -44,13 +46,21 @@ TResult Send(TVarnoCutter& cutter, const QString& path)
 {
     TResult result;
     const QFileInfo info(path);
-    result.Exists = info.isFile();
+    result.Exists = info.exists() && !info.isDir();
     if (!result.Exists)
         return result;
     result.Size = info.size();
     result.Written = cutter.WriteFile(path);
     result.LinkFailed = cutter.LastFailure().Failed();
     return result;
+}
+
+void SwitchForFirmware(TVarnoCutter& cutter)
+{
+    cutter.SendPromptedData(CutterCommands::Opener());
+    cutter.SendPromptedData("SET BAUD_RATE = " + QByteArray::number(FirmwareBaudRate) + ". END.");
+    MessagePump::PumpDelay(3000);
+    cutter.Close();
 }
 
 } // namespace CutFile
