@@ -612,6 +612,8 @@ bool TCutterEngine::FirmwareByte(char c)
 {
     switch (FFirmwareState) {
     case TFirmware::Idle:
+        if (FFirmwareMatch.isEmpty() && c != kFirmwareMagic.at(0))
+            return false; // plot data, the common case
         FFirmwareMatch.append(c);
         if (!kFirmwareMagic.startsWith(FFirmwareMatch)) {
             // Not an image after all: the held bytes were plot data.
