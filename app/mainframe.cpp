@@ -121,6 +121,9 @@ void TMainForm::CreateActions()
     alPreview = Action("alPreview", QStringLiteral("Print Pre&view"), 0, 2133);
     Caption(alPreview, 1009);
     alPreview->setIcon(Icon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
+    // The report as a PDF file, for mailing a cutter's settings to service.
+    alExportPdf = Action("alExportPdf", QStringLiteral("Export &PDF..."));
+    alExportPdf->setStatusTip(QStringLiteral("Export Machine Settings as PDF"));
     mnuLoadCalibration = Action("mnuLoadCalibration", QStringLiteral("Load &Calibration..."), 1017);
     mnuLoadCalibration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     alExit = Action("alExit", QStringLiteral("E&xit"), 1015, 2137);
@@ -272,8 +275,7 @@ void TMainForm::CreateActions()
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
     // Their work comes with the views, transmission, flash, tests and report.
-    for (QObject* o : std::initializer_list<QObject*>{alPrint, alPreview,
-             mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
+    for (QObject* o : std::initializer_list<QObject*>{mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
              mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor,
              alMachineType, mnuContentsandIndex, tbbHelp, tbbRecut})
         MarkPending(o);
@@ -288,6 +290,7 @@ void TMainForm::CreateMenus()
     mnuFile->addSeparator();
     mnuFile->addAction(alPrint);
     mnuFile->addAction(alPreview);
+    mnuFile->addAction(alExportPdf);
     mnuFile->addSeparator();
     mnuFile->addAction(mnuLoadCalibration);
     mnuFile->addSeparator();

@@ -38,6 +38,7 @@ class TProgressBarLink;
 class TQueueWatcher;
 class TQtTranslation;
 class TResourceLibrary;
+struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TUserDialogs;
@@ -326,6 +327,13 @@ private:
     void RestoreViewProperties();
     void SaveViewProperties();
 
+    // The machine settings report (mainreport.cpp).
+    enum TReportOutput { roPrint, roPreview, roPdf };
+    void ConnectReportActions();
+    void alPreviewClick(TReportOutput output);
+    // Reads the cutter for the report; false (nothing shown) when a request failed.
+    bool ReadReport(TReportContent* content);
+
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
     void StartBarcodeServer();
@@ -412,6 +420,7 @@ private:
     QAction* alSaveAs = nullptr;
     QAction* alPrint = nullptr;
     QAction* alPreview = nullptr;
+    QAction* alExportPdf = nullptr;
     QAction* mnuLoadCalibration = nullptr;
     QAction* alExit = nullptr;
     QMenu* mnuView = nullptr;

@@ -157,6 +157,7 @@ void TMainForm::CreateViews()
     connect(mnuInfo, &QAction::triggered, this, [this] { SelectNode(4); });
     connect(alRefresh, &QAction::triggered, this, &TMainForm::alRefreshExecute);
     connect(alOpen, &QAction::triggered, this, &TMainForm::alOpenExecute);
+    ConnectReportActions();
     connect(alSave, &QAction::triggered, this, &TMainForm::alSaveExecute);
     connect(alSaveAs, &QAction::triggered, this, &TMainForm::alSaveExecute);
 }
@@ -348,7 +349,7 @@ bool TMainForm::ChangeNode(int absoluteIndex)
     ProgressBar1->setValue(0);
     FSelectedIndex = absoluteIndex;
     EnableCalibrate();
-    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview, alRefresh})
+    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview, alExportPdf, alRefresh})
         Enable(o, false);
     FMenuSettings->SetPopupAuto(false);
     FMenuSettings->ClearSortChecks();

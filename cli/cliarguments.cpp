@@ -132,6 +132,18 @@ bool TCliArguments::Parse(const QStringList& args)
             ServiceCode = CutterCommands::ServiceCodeFromText(v.toLatin1());
             if (ServiceCode.isEmpty())
                 return Fail(QStringLiteral("--service-code needs 8 hexadecimal digits, not \"%1\"").arg(v));
+        } else if (name == QLatin1String("--pdf")) {
+            if (!value(&v))
+                return false;
+            if (v.isEmpty())
+                return Fail(QStringLiteral("--pdf needs a file name"));
+            PdfFile = v;
+        } else if (name == QLatin1String("--paper")) {
+            if (!value(&v))
+                return false;
+            Paper = v.toLower();
+            if (Paper != QLatin1String("a4") && Paper != QLatin1String("letter"))
+                return Fail(QStringLiteral("--paper is a4 or letter, not \"%1\"").arg(v));
         } else if (kValueOptionsOfCommands.contains(name)) {
             if (!value(&v))
                 return false;
@@ -146,6 +158,10 @@ bool TCliArguments::Parse(const QStringList& args)
         return true;
     if (!ParseCommand(words))
         return false;
+    if (Command == cmdReport && PdfFile.isEmpty())
+        return Fail(QStringLiteral("report needs --pdf FILE"));
+    if (Command != cmdReport && (!PdfFile.isEmpty() || !Paper.isEmpty()))
+        return Fail(QStringLiteral("--pdf and --paper belong to report"));
     for (const QString& option : commandOptions) {
         if (NotAvailable())
             continue;
@@ -246,6 +262,8 @@ bool TCliArguments::ParseCommand(const QStringList& words)
         }
         return Fail(QStringLiteral("use: test confidence, or test din"));
     }
+    if (c == QLatin1String("report"))
+        return noArguments(cmdReport);
     // Accepted as they are until their operations arrive.
     if (c == QLatin1String("recut")) {
         Command = cmdRecut;
@@ -298,6 +316,9 @@ QString TCliArguments::HelpText()
         "  calibration write X Y\n"
         "                       sets the length calibration factors (-32768 to 32767)\n"
         "  test confidence|din  starts the cutter's built-in test cut\n"
+        "  report --pdf FILE [--paper a4|letter]\n"
+        "                       the machine settings report (identification, user menu, memory\n"
+        "                       dump) as a PDF file; paper as the locale measures by default\n"
         "  recut N [--gap MM]   recut the last job N times (not available yet)\n"
         "  flash FILE           loads a firmware image (serial line: at 38400 bit/s), prints the old revision\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"

@@ -23,6 +23,7 @@ public:
         cmdRecut,
         cmdFlash,
         cmdBarcodeServe,
+        cmdReport,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -46,6 +47,8 @@ public:
     int CalibrationX = 0;
     int CalibrationY = 0;
     bool DinTest = false; // test din (else the confidence cut)
+    QString PdfFile; // report --pdf
+    QString Paper; // report --paper: "a4", "letter", or empty for the locale's
 
     // Commands whose operations are not part of the program yet.
     bool NotAvailable() const { return Usb || Command == cmdRecut || Command == cmdBarcodeServe; }

@@ -5,11 +5,14 @@
 #include "menuparameter.h"
 #include "menuparameters.h"
 #include "programsettings.h"
+#include "reportdata.h"
+#include "reportform.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 #include "messagepump.h"
 #include "terminaltext.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
@@ -59,6 +62,9 @@ QString SettingLine(const TMenuParameter& item)
     return {};
 }
 
+// The branding's program name.
+constexpr int kAppNameText = 1001;
+
 struct TLibraryDeleter {
     void operator()(TResourceLibrary* library) const { FreeResourceLibrary(library); }
 };
@@ -88,10 +94,11 @@ int TCliSession::Run()
 
 bool TCliSession::Configure()
 {
+    std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
+    FAppName = LoadText(branding.get(), kAppNameText);
     if (FArgs.Verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("orvanta.line.debug=true"));
     // The settings key is the one Orvanta itself uses (the branding library may name another).
-    std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
     const TSettingsStore store(TProgramSettings::SettingsKey(branding.get()));
     FPort.LoadSettings(store, kPortSection);
     if (!FArgs.Port.isEmpty())
@@ -143,6 +150,8 @@ int TCliSession::Execute()
         return CalibrationWrite();
     case TCliArguments::cmdTest:
         return Test();
+    case TCliArguments::cmdReport:
+        return Report();
     case TCliArguments::cmdNone:
     case TCliArguments::cmdFlash:
         return Flash();
@@ -357,5 +366,34 @@ int TCliSession::Test()
         return stNoLink;
     if (!FCutter.InternalTest(FArgs.DinTest ? TVarnoCutter::itDin : TVarnoCutter::itConfidence))
         return Fail(stFailed, QStringLiteral("test %1: ").arg(FArgs.DinTest ? "din" : "confidence") + Reason());
+    return stOk;
+}
+
+int TCliSession::Report()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TMenuParameters items;
+    QVector<quint16> words(TVarnoCutter::NvramWords, 0);
+    int count = TVarnoCutter::NvramWords;
+    if (!ReadReportData(FCutter, &items, words.data(), &count))
+        return Fail(stFailed, QStringLiteral("report: ") + Reason());
+    TReportContent content;
+    content.AppName = FAppName.isEmpty() ? QStringLiteral("Orvanta") : FAppName;
+    content.Model = FCutter.ModelName;
+    content.SerialNumber = FCutter.SerialNumber;
+    content.Firmware = FCutter.Firmware;
+    content.Brand = FCutter.BrandName;
+    content.Date = QDate::currentDate();
+    content.MenuLines = items.GetAllItems(mlEnglish);
+    content.Nvram = words.mid(0, count);
+    const QPageSize paper = FArgs.Paper == QLatin1String("a4") ? QPageSize(QPageSize::A4)
+        : FArgs.Paper == QLatin1String("letter")               ? QPageSize(QPageSize::Letter)
+                                                               : TPrintForm::DefaultPageSize();
+    QString error;
+    if (!TPrintForm(content).ExportPdf(FArgs.PdfFile, paper, &error)) {
+        Err(QStringLiteral("report: cannot write %1: %2").arg(FArgs.PdfFile, error));
+        return stFailed;
+    }
     return stOk;
 }

@@ -41,6 +41,7 @@ private:
     int CalibrationRead();
     int CalibrationWrite();
     int Test();
+    int Report();
 
     void PrintItems(const TMenuParameters& items);
     // Why the last exchange failed, as far as the link can tell.
@@ -52,4 +53,5 @@ private:
     TComPort FPort;
     TVarnoCutter FCutter;
     TStderrProgress FProgress;
+    QString FAppName; // the branding's, for the report
 };

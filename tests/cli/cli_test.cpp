@@ -2,6 +2,7 @@
 // pseudo-terminal, checking what it prints, its exit status and the bytes the cutter received.
 #include "cutterengine.h"
 #include "cuttercommands.h"
+#include "pdftext.h"
 #include "programsettings.h"
 #include "settingsstore.h"
 #include "testsupport.h"
@@ -203,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"FlashMissingFile", {"flash", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
-        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"}),
+        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"},
+        UsageCase {"ReportWithoutFile", {"report"}, "report needs --pdf FILE"},
+        UsageCase {"PdfOfAnotherCommand", {"identify", "--pdf", "out.pdf"}, "belong to report"},
+        UsageCase {"UnknownPaper", {"report", "--pdf", "out.pdf", "--paper", "a5"}, "a4 or letter"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, HelpListsEveryCommandAndTheExitStatuses)
@@ -217,7 +221,7 @@ TEST_F(Cli, HelpListsEveryCommandAndTheExitStatuses)
         for (const char* word : {"--port", "--baud", "--autobaud", "--usb", "--service-code", "--quiet", "identify",
                  "menu [--system]", "get NAME", "set NAME=VALUE", "send FILE", "nvram read", "calibration read",
                  "calibration write X Y", "test confidence|din", "recut N", "flash FILE", "barcode-serve",
-                 "3 the link could not be opened"})
+                 "report --pdf FILE", "3 the link could not be opened"})
             EXPECT_TRUE(r.Out.contains(word)) << word;
     }
 }
@@ -518,6 +522,43 @@ INSTANTIATE_TEST_SUITE_P(Codes, NvramRead,
         NvramCase {"CodeFromTheSettings", "0F1E2D3C", {}, "0F1E2D3C"},
         NvramCase {"OptionBeforeSetting", "55AA55AA", "55AA55AA", "0F1E2D3C"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// --- report ---
+
+TEST_F(Cli, ReportWritesThePdfWithoutADisplay)
+{
+    Start();
+    // No display and no platform chosen: the program draws off screen by itself.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    const QString file = QDir(config.path()).filePath(QStringLiteral("settings.pdf"));
+    const TRun r = Run({QStringLiteral("report"), QStringLiteral("--pdf"), file, QStringLiteral("--paper=letter")});
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    ASSERT_TRUE(r.Finished);
+    ASSERT_EQ(r.Status, 0) << r << Dump();
+    EXPECT_TRUE(r.Out.isEmpty()) << r;
+    EXPECT_TRUE(PdfText::Info(file).contains("(letter)")) << PdfText::Info(file).toStdString();
+
+    const QStringList pages = PdfText::Pages(file);
+    ASSERT_GE(pages.size(), 2) << "the whole memory image does not fit one page";
+    const QStringList first = PdfText::Lines(pages.first());
+    for (const char* line : {"Machine Settings : Varno CX 1300", "Machine type : Varno CX 1300",
+             "Serial Number : 104233-00871", "User menu settings", "NVRAM dump"})
+        EXPECT_TRUE(first.contains(QLatin1String(line))) << line << "\n" << pages.first().toStdString();
+    EXPECT_TRUE(pages.first().contains("Velocity = 400 mm/s")) << pages.first().toStdString();
+    // The cutter's own memory, in decimal, ten words a line.
+    QStringList dump {QStringLiteral("0 :")};
+    for (int i = 0; i < 10; ++i)
+        dump << QString::number(sim.Memory().at(i));
+    EXPECT_TRUE(first.contains(dump.join(' '))) << pages.first().toStdString();
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(PdfText::Lines(pages.at(p)).last().endsWith(QStringLiteral("Page %1").arg(p + 1))) << p;
+    ASSERT_TRUE(BackInPlotMode()) << Dump();
+}
 
 // --- calibration ---
 
