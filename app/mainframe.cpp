@@ -275,9 +275,8 @@ void TMainForm::CreateActions()
     connect(mnuColorFrom, &QAction::triggered, this, &TMainForm::mnuColorFromClick);
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
-    // Their work comes with transmission and flash.
-    for (QObject* o : std::initializer_list<QObject*>{alFlash, mnuContentsandIndex, tbbHelp, tbbTransmit,
-             mnuTransmitFile, mnuClearMRU})
+    // Help comes later.
+    for (QObject* o : std::initializer_list<QObject*>{mnuContentsandIndex, tbbHelp})
         MarkPending(o);
 }
 

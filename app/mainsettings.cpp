@@ -183,14 +183,15 @@ void TMainForm::alConfigOptionsExecute()
         dialog.Apply(FSettings, state);
         VarnoCutter1->SetAutoUSB(state.AutoUSB);
         FRecentFilesMaximum = state.RecentFilesMaximum;
+        TrimRecentFiles();
         Enable(mnuLoadCalibration, !FSettings.LinkCalibration);
 
-        // Switching the queue on here should also send the files already waiting in its
-        // folder; that comes with the queue itself (transmission).
+        // Switching the queue on here sends the files already waiting in its folder.
         FQueueEnabled = state.QueueEnabled;
         FQueueFolder = state.QueueFolder;
         FQueueFilter = FSettings.QueueFilter();
         RemoveCutLog(FQueueFolder);
+        SetupQueue(true);
 
         OpenLineLog();
         RebuildStatusPanels();

@@ -112,6 +112,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     CreateItemPanel();
     CreateViews();
     ConnectTests();
+    CreateTransmit();
     // Hints are switched for the whole application, the floating editor included.
     qApp->installEventFilter(this);
 
@@ -151,6 +152,7 @@ void TMainForm::FormCreate()
     SetShowHints(mnuShowHints->isChecked());
     FSettings.LoadOptions(store);
     LoadToolbarLayout();
+    LoadRecentFiles();
 
     VarnoCutter1->SetAutoDetectBaudrate(mnuAutodetectbaudrate->isChecked());
     Enable(mnuLoadCalibration, !FSettings.LinkCalibration);
@@ -202,6 +204,7 @@ void TMainForm::FormShow()
     TSettingsStore store(FSettingsKey);
     FSettings.LoadFolders(store);
     PrepareQueueFolder();
+    SetupQueue(false);
     mnuTabStyle[FToolPageStyle]->setChecked(true);
     mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
     FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
@@ -454,8 +457,10 @@ void TMainForm::tmrDropDelayTimer()
     ProcessDroppedFiles();
 }
 
-// The firmware flash, the barcode server and the sending of dropped files come with their
-// own parts of the window; until then their timers end here.
-void TMainForm::FlashFromCommandLine() { }
+// The barcode server comes with its own part of the window; until then its timer ends here.
+void TMainForm::FlashFromCommandLine()
+{
+    alFlashExecute(true);
+}
+
 void TMainForm::StartBarcodeServer() { }
-void TMainForm::ProcessDroppedFiles() { }

@@ -37,6 +37,7 @@ class TMenuParameters;
 class TMenuSettingsView;
 class TOriginView;
 class TProgressBarLink;
+class TQueueWatcher;
 class TQtTranslation;
 class TResourceLibrary;
 struct TReportContent;
@@ -136,6 +137,31 @@ public:
     // A termination signal: stops what runs, then closes as the user would and ends the program.
     void CloseOnSignal(int attempt = 0);
 
+    // --- sending cut files (maintransmit.cpp) ---
+    // Sends a file byte for byte with its name and size in the status bar; true when the link
+    // took every byte. A missing file is reported and nothing is sent.
+    bool SendCutFile(const QString& path);
+    // The Transmit File command: a file chosen in the dialog goes to the recent list and is sent.
+    void mnuTransmitFileClick();
+    // Newest first.
+    QStringList RecentFiles() const { return FRecentFiles; }
+    void AddRecentFile(const QString& path);
+    // Files dropped onto the window (or handed over): sent or loaded in order, once the window
+    // and the link are free.
+    void DropFiles(const QStringList& paths);
+    // The queue folder: files waiting, the first one next.
+    QStringList QueuedFiles() const { return FQueuedFiles; }
+    TQueueWatcher* Queue() const { return FQueue; }
+    bool QueueBusy() const { return FQueueBusy; }
+    // Files of the queue that were not sent, with the reason; they stay in the folder.
+    QStringList QueueLog() const { return FQueueLog; }
+    static constexpr int QueueRetryMs = 3000;
+    // quiet: the watcher's wait for a quiet folder; retry: the wait before a file that is not
+    // ready is looked at again; settle: how long a file must be unchanged to count as written.
+    void SetQueueTiming(int quietMs, int rescanMs, int retryMs, int settleMs);
+    // The firmware flash; from the command line the file is already chosen.
+    void alFlashExecute(bool fromCommandLine);
+
     // The item tree's nodes in absolute order; views select through it.
     QList<QTreeWidgetItem*> ItemNodes;
 
@@ -196,6 +222,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -339,6 +367,24 @@ private:
     void StartBarcodeServer();
     void ProcessDroppedFiles();
 
+    // Sending cut files (maintransmit.cpp).
+    void CreateTransmit();
+    bool LinkFree() const;
+    bool SendDroppedFile(const QString& path);
+    void DropMenuSettingsFile(const QString& path);
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    void UpdateRecentMenu();
+    void TrimRecentFiles();
+    void mnuClearMRUClick();
+    void SetupQueue(bool sendWaiting);
+    void QueueFilesChanged(const QStringList& added, const QStringList& removed);
+    void ScheduleQueuePass(int delayMs = 0);
+    void QueuePass();
+    bool QueueFileReady(const QString& path);
+    bool FlashSerial(const QString& file);
+    void FlashDone(bool sent);
+
     std::unique_ptr<TSingleInstance> FOwnInstance;
     TSingleInstance* FInstance = nullptr;
     QStringList FParams;
@@ -360,6 +406,16 @@ private:
     static constexpr int MaxItemPanelWidth = 8192; // beyond any screen: a damaged setting
     QList<int> FPendingLinkErrors; // link errors waiting for their operation to end
     QString FFlashFile;
+    QStringList FRecentFiles;
+    QStringList FQueuedFiles;
+    QStringList FQueueLog;
+    TQueueWatcher* FQueue = nullptr;
+    bool FQueueBusy = false;
+    bool FQueuePassScheduled = false;
+    bool FDropping = false;
+    bool FDropScheduled = false;
+    int FQueueRetryMs = QueueRetryMs;
+    int FQueueSettleMs = QueueRetryMs;
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;

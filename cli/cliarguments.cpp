@@ -281,6 +281,12 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     // Accepted as they are until their operations arrive.
     if (c == QLatin1String("flash")) {
         Command = cmdFlash;
+        if (rest.size() != 1)
+            return Fail(QStringLiteral("flash needs exactly one firmware file"));
+        const QFileInfo info(rest.first());
+        if (!info.isFile() || !info.isReadable())
+            return Fail(QStringLiteral("cannot read the file %1").arg(rest.first()));
+        Items = rest;
         return true;
     }
     if (c == QLatin1String("barcode-serve")) {
@@ -325,7 +331,7 @@ QString TCliArguments::HelpText()
         "                       dump) as a PDF file; paper as the locale measures by default\n"
         "  recut N [--gap MM]   cuts the last job N more times (1 to 255), MM apart (default: the\n"
         "                       cutter's RECUT_OFFSET)\n"
-        "  flash FILE           firmware load (not available yet)\n"
+        "  flash FILE           loads a firmware image (serial line: at 38400 bit/s), prints the old revision\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"
         "                       serve barcode jobs until interrupted (not available yet)\n"
         "\n"

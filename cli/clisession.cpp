@@ -1,5 +1,6 @@
 #include "clisession.h"
 
+#include "cutfile.h"
 #include "cuttercommands.h"
 #include "menuparameter.h"
 #include "menuparameters.h"
@@ -8,6 +9,7 @@
 #include "reportform.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
+#include "messagepump.h"
 #include "terminaltext.h"
 
 #include <QDate>
@@ -152,8 +154,9 @@ int TCliSession::Execute()
         return Report();
     case TCliArguments::cmdRecut:
         return Recut();
-    case TCliArguments::cmdNone:
     case TCliArguments::cmdFlash:
+        return Flash();
+    case TCliArguments::cmdNone:
     case TCliArguments::cmdBarcodeServe:
         break;
     }
@@ -267,19 +270,53 @@ int TCliSession::Send()
     FCutter.SetProgressBar(&FProgress);
     FCutter.SetShowProgress(!FArgs.Quiet);
     for (const QString& file : FArgs.Items) {
-        FProgress.SetName(QFileInfo(file).fileName());
-        const qint64 written = FCutter.WriteFile(file);
-        if (written < 0 || FCutter.LastFailure().Failed()) {
-            if (!FArgs.Quiet)
-                FProgress.Finish(QStringLiteral("stopped"));
-            return Fail(stFailed, QStringLiteral("send %1: %2 bytes sent: %3")
-                                      .arg(file)
-                                      .arg(qMax<qint64>(0, written))
-                                      .arg(Reason()));
-        }
-        if (!FArgs.Quiet)
-            FProgress.Finish(QStringLiteral("100% (%1 bytes)").arg(written));
+        if (!SendFile(file))
+            return stFailed;
     }
+    return stOk;
+}
+
+bool TCliSession::SendFile(const QString& file)
+{
+    FProgress.SetName(QFileInfo(file).fileName());
+    const CutFile::TResult result = CutFile::Send(FCutter, file);
+    if (!result.Complete()) {
+        if (!FArgs.Quiet)
+            FProgress.Finish(QStringLiteral("stopped"));
+        const QString why = FCutter.LastFailure().Failed() ? Reason()
+            : !result.Exists ? QStringLiteral("the file is gone")
+                             : QStringLiteral("the transfer ended short of the file's %1 bytes").arg(result.Size);
+        Fail(stFailed, QStringLiteral("send %1: %2 bytes sent: %3").arg(file).arg(qMax<qint64>(0, result.Written)).arg(why));
+        return false;
+    }
+    if (!FArgs.Quiet)
+        FProgress.Finish(QStringLiteral("100% (%1 bytes)").arg(result.Written));
+    return true;
+}
+
+int TCliSession::Flash()
+{
+    // The cutter is identified first: what it runs now is printed before it is replaced.
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    if (!FCutter.QueryMachine())
+        return Fail(stFailed, QStringLiteral("flash: the cutter could not be identified: ") + Reason());
+    FCutter.Close();
+    Out(QStringLiteral("firmware=%1").arg(FCutter.Firmware));
+    FCutter.SetAutoDetectBaudrate(false);
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    CutFile::SwitchForFirmware(FCutter);
+    const int baud = FPort.BaudRate();
+    FPort.SetBaudRate(CutFile::FirmwareBaudRate);
+    FCutter.SetProgressBar(&FProgress);
+    FCutter.SetShowProgress(!FArgs.Quiet);
+    const bool sent = SendFile(FArgs.Items.value(0));
+    MessagePump::PumpDelay(CutFile::FirmwareSettleMs);
+    FPort.SetBaudRate(baud);
+    if (!sent)
+        return stFailed;
+    Out(QStringLiteral("sent; wait until the cutter has restarted before you use it again"));
     return stOk;
 }
 

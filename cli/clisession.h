@@ -34,6 +34,9 @@ private:
     int Get();
     int Set();
     int Send();
+    // One file through the window's own sending core; false after reporting why.
+    bool SendFile(const QString& file);
+    int Flash();
     int NvramRead();
     int CalibrationRead();
     int CalibrationWrite();

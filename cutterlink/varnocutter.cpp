@@ -635,8 +635,9 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
     TOperation op(this, lsSending, step);
     if (!op)
         return -1;
-    if (FPort == prtUSB)
-        return FUSB ? FUSB->WriteFile(path) : -1;
+    // Without a USB transport the file goes over the serial line, as Open chooses.
+    if (FPort == prtUSB && FUSB)
+        return FUSB->WriteFile(path);
     if (!FComPort)
         return -1;
     QFile file(path);

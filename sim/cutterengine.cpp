@@ -107,6 +107,10 @@ void TCutterEngine::SetMediaLoaded(bool loaded)
 
 void TCutterEngine::PowerCycle()
 {
+    if (FFirmwareState != TFirmware::Idle)
+        AbandonFirmware("firmware image short: " + QByteArray::number(FFirmwareBody.size()) + " of "
+            + QByteArray::number(FFirmwareLength) + " bytes; old firmware kept");
+    FFirmwareMatch.clear();
     FCommandMode = false;
     FHeld.clear();
     FCommand.clear();
@@ -191,6 +195,8 @@ void TCutterEngine::Receive(const QByteArray& bytes)
 
 void TCutterEngine::Byte(char c)
 {
+    if (!FCommandMode && FHeld.isEmpty() && FirmwareByte(c))
+        return;
     if (!FHeld.isEmpty() || c == kOpener[0]) {
         FHeld.append(c);
         if (kOpener.startsWith(FHeld)) {
@@ -583,4 +589,111 @@ void TCutterEngine::DmplTestCut(int n)
 void TCutterEngine::DmplJobEnd()
 {
     Count(FJobs);
+}
+
+// ---- firmware loading
+
+namespace {
+// A control byte first: no plot file ends in the middle of it.
+const QByteArray kFirmwareMagic = "\x02VFW1 ";
+constexpr int kMaxFirmwareHeader = 96;
+} // namespace
+
+QByteArray TCutterEngine::FirmwareImage(const QByteArray& revision, const QByteArray& body)
+{
+    quint32 sum = 0;
+    for (const char c : body)
+        sum += uchar(c);
+    return kFirmwareMagic + revision + ' ' + QByteArray::number(body.size()) + ' '
+        + QByteArray::number(sum, 16).toUpper().rightJustified(8, '0') + '\n' + body;
+}
+
+bool TCutterEngine::FirmwareByte(char c)
+{
+    switch (FFirmwareState) {
+    case TFirmware::Idle:
+        if (FFirmwareMatch.isEmpty() && c != kFirmwareMagic.at(0))
+            return false; // plot data, the common case
+        FFirmwareMatch.append(c);
+        if (!kFirmwareMagic.startsWith(FFirmwareMatch)) {
+            // Not an image after all: the held bytes were plot data.
+            const QByteArray held = FFirmwareMatch;
+            FFirmwareMatch.clear();
+            FPlotChunk.append(held.left(held.size() - 1));
+            if (c != kFirmwareMagic.at(0))
+                return false;
+            FFirmwareMatch.append(c);
+            return true;
+        }
+        if (FFirmwareMatch.size() == kFirmwareMagic.size()) {
+            FFirmwareMatch.clear();
+            FlushPlot();
+            FFirmwareState = TFirmware::Header;
+            FFirmwareHeader.clear();
+        }
+        return true;
+    case TFirmware::Header:
+        if (c == '\n')
+            FirmwareHeader();
+        else if (FFirmwareHeader.size() >= kMaxFirmwareHeader)
+            AbandonFirmware("firmware image damaged: header too long; old firmware kept");
+        else
+            FFirmwareHeader.append(c);
+        return true;
+    case TFirmware::Body:
+        FFirmwareBody.append(c);
+        FFirmwareSum += uchar(c);
+        if (FFirmwareBody.size() == FFirmwareLength)
+            FirmwareBody();
+        return true;
+    }
+    return false;
+}
+
+void TCutterEngine::FirmwareHeader()
+{
+    const QList<QByteArray> fields = FFirmwareHeader.split(' ');
+    bool lengthOk = false;
+    bool sumOk = false;
+    const qlonglong length = fields.value(1).toLongLong(&lengthOk);
+    const quint32 sum = fields.value(2).toUInt(&sumOk, 16);
+    if (fields.size() != 3 || fields.at(0).isEmpty() || !lengthOk || length < 1 || length > kMaxFirmwareBody || !sumOk
+        || fields.at(2).size() != 8) {
+        AbandonFirmware("firmware image damaged: bad header \"" + FFirmwareHeader + "\"; old firmware kept");
+        return;
+    }
+    FFirmwareRevision = fields.at(0);
+    FFirmwareLength = qsizetype(length);
+    FFirmwareSum = 0;
+    FFirmwareBody.clear();
+    FFirmwareHeader = QByteArray::number(sum);
+    FFirmwareState = TFirmware::Body;
+}
+
+void TCutterEngine::FirmwareBody()
+{
+    const quint32 expected = FFirmwareHeader.toUInt();
+    if (FFirmwareSum != expected) {
+        AbandonFirmware("firmware image damaged: checksum " + QByteArray::number(FFirmwareSum, 16).toUpper()
+            + " instead of " + QByteArray::number(expected, 16).toUpper() + "; old firmware kept");
+        return;
+    }
+    const QByteArray revision = FFirmwareRevision;
+    FFirmwareState = TFirmware::Idle;
+    FFirmwareBody.clear();
+    FProfile.Firmware = revision;
+    ++FFirmwareLoads;
+    if (OnNote)
+        OnNote("firmware " + revision + " loaded; restarting");
+    PowerCycle();
+}
+
+void TCutterEngine::AbandonFirmware(const QByteArray& why)
+{
+    FFirmwareState = TFirmware::Idle;
+    FFirmwareHeader.clear();
+    FFirmwareBody.clear();
+    FFirmwareMatch.clear();
+    if (OnNote)
+        OnNote(why);
 }

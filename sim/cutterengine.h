@@ -29,6 +29,18 @@ public:
     std::function<void(const QByteArray&)> OnReply;
     // The serial speed changed (a new BAUD_RATE took effect at the end of a sequence).
     std::function<void(int)> OnSpeedChange;
+    // What the cutter would show on its display about itself (a firmware load taken or refused).
+    std::function<void(const QByteArray&)> OnNote;
+
+    // A firmware image, as the cutter takes one in plot mode: the header line
+    // STX "VFW1 <revision> <body length> <checksum>\n" (the checksum the sum of the body's bytes
+    // modulo 2^32 in eight hex digits), then the body. A whole, matching image becomes the
+    // firmware and the cutter restarts; a damaged one, or one cut short by a power cycle,
+    // leaves the old firmware.
+    static QByteArray FirmwareImage(const QByteArray& revision, const QByteArray& body);
+    static constexpr qsizetype kMaxFirmwareBody = 16 * 1024 * 1024;
+    QByteArray Firmware() const { return FProfile.Firmware; }
+    int FirmwareLoads() const { return FFirmwareLoads; }
 
     const TCutterProfile& Profile() const { return FProfile; }
     int Speed() const { return FSpeed; }
@@ -92,6 +104,11 @@ private:
 
     static QByteArray Slot(const TSimItem& item) { return (item.System ? "S:" : "U:") + item.Key; }
     void Byte(char c);
+    // A byte in plot mode that belongs to a firmware image; false when it does not.
+    bool FirmwareByte(char c);
+    void FirmwareHeader();
+    void FirmwareBody();
+    void AbandonFirmware(const QByteArray& why);
     void FlushPlot();
     void Opened();
     void Execute(const QByteArray& command);
@@ -149,4 +166,13 @@ private:
     int FMemoryWrites = 0;
     bool FBarcodePending = false;
     QByteArray FRefuse;
+
+    enum class TFirmware { Idle, Header, Body } FFirmwareState = TFirmware::Idle;
+    QByteArray FFirmwareMatch; // the start of the header magic seen so far
+    QByteArray FFirmwareHeader;
+    QByteArray FFirmwareBody;
+    QByteArray FFirmwareRevision;
+    qsizetype FFirmwareLength = 0;
+    quint32 FFirmwareSum = 0;
+    int FFirmwareLoads = 0;
 };

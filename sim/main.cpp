@@ -109,7 +109,7 @@ int main(int argc, char** argv)
             QByteArray text = e.Bytes;
             text.replace('\x1b', "<ESC>").replace('\r', "<CR>").replace('\n', "<LF>");
             fprintf(stderr, "%10.3f %6d %s%s %s\n", e.TimeUs / 1000.0, e.Speed,
-                e.Direction == TTranscriptEntry::ToCutter ? "->" : "<-", e.Ignored ? " (ignored)" : "", text.constData());
+                e.Direction == TTranscriptEntry::ToCutter ? "->" : e.Direction == TTranscriptEntry::Note ? "--" : "<-", e.Ignored ? " (ignored)" : "", text.constData());
         };
     }
     if (!cutter.Start(parser.value(profileOption), baud)) {

@@ -59,6 +59,7 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
     if (baud != 0)
         FEngine->SetSpeed(baud);
     FEngine->OnReply = [this](const QByteArray& reply) { Enqueue(reply, true); };
+    FEngine->OnNote = [this](const QByteArray& note) { Record(TTranscriptEntry::Note, note, FEngine->Speed(), false); };
     if (!FLine->Open(FEngine->Speed(), &FError))
         return false;
     FSlavePath = FLine->SlavePath();
@@ -274,7 +275,7 @@ QByteArray TVirtualCutter::TranscriptText() const
                 text += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
         }
         out += QByteArray::number(e.TimeUs / 1000.0, 'f', 3) + " ms " + QByteArray::number(e.Speed)
-            + (e.Direction == TTranscriptEntry::ToCutter ? " -> " : " <- ") + (e.Ignored ? "(ignored) " : "") + text + "\n";
+            + (e.Direction == TTranscriptEntry::ToCutter ? " -> " : e.Direction == TTranscriptEntry::Note ? " -- " : " <- ") + (e.Ignored ? "(ignored) " : "") + text + "\n";
     }
     return out;
 }
@@ -287,6 +288,7 @@ QByteArray TVirtualCutter::PlotData() const { ENGINE_READ(FEngine->PlotData(), Q
 qint64 TVirtualCutter::PlotBytesDropped() const { ENGINE_READ(FEngine->PlotBytesDropped(), 0); }
 QList<int> TVirtualCutter::TestCuts() const { ENGINE_READ(FEngine->TestCuts(), QList<int>()); }
 QList<QByteArray> TVirtualCutter::Commands() const { ENGINE_READ(FEngine->Commands(), QList<QByteArray>()); }
+QByteArray TVirtualCutter::Firmware() const { ENGINE_READ(FEngine->Firmware(), QByteArray()); }
 QByteArray TVirtualCutter::Value(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->Value(key, system), QByteArray()); }
 QByteArray TVirtualCutter::StoredValue(const QByteArray& key, int config, bool system) const { ENGINE_READ(FEngine->StoredValue(key, config, system), QByteArray()); }
 QByteArray TVirtualCutter::RamValue(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->RamValue(key, system), QByteArray()); }

@@ -16,7 +16,8 @@
 
 // One transmission on the line, as the cutter saw it.
 struct TTranscriptEntry {
-    enum TDirection { ToCutter, FromCutter };
+    // Note: what the cutter itself reports about its state (a firmware load), not line traffic.
+    enum TDirection { ToCutter, FromCutter, Note };
     TDirection Direction = ToCutter;
     qint64 TimeUs = 0; // since the cutter started
     int Speed = 0;     // the line's speed at that moment
@@ -100,6 +101,7 @@ public:
     QList<int> TestCuts() const;
     QList<QByteArray> Commands() const;
     QByteArray Value(const QByteArray& key, bool system = false) const;
+    QByteArray Firmware() const;
     QByteArray StoredValue(const QByteArray& key, int config = 0, bool system = false) const;
     QByteArray RamValue(const QByteArray& key, bool system = false) const;
     int ActiveConfiguration() const;

@@ -180,9 +180,9 @@ TEST_F(MainForm, FirstStartWithEmptySettings)
     EXPECT_EQ(form->StatusText(3), form->LinkDescription());
     EXPECT_TRUE(form->ProgressBar()->isVisible()) << "visible until the link first closes";
     // Commands whose work comes later stay disabled, also after the captions were set.
-    auto* transmit = Child<QAction>(form.get(), "tbbTransmit");
-    EXPECT_FALSE(transmit->isEnabled());
-    EXPECT_FALSE(Child<QToolBar>(form.get(), "tbCommunication")->widgetForAction(transmit)->isEnabled());
+    auto* recut = Child<QAction>(form.get(), "tbbRecut");
+    EXPECT_FALSE(recut->isEnabled());
+    EXPECT_FALSE(Child<QToolBar>(form.get(), "tbCommunication")->widgetForAction(recut)->isEnabled());
     EXPECT_FALSE(Child<QAction>(form.get(), "alOpen")->isEnabled());
     EXPECT_TRUE(Child<QAction>(form.get(), "mnuPort")->isEnabled());
 
@@ -348,8 +348,8 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     // Open and Save wait for a menu list view.
     const char* const frame[] = {"tbbPortSetup", "mnuPort", "mnuAutodetectbaudrate", "alExit", "mnuInfo",
         "mnuUserConfigurations", "mnuChangeOrigin", "mnuToolProperties", "alRefresh", "tbbRecut", "mnuConfidenceCut",
-        "mnuDINCut", "mnuFrontSensor", "mnuRearSensor", "mnuCalibrate"};
-    const char* const pending[] = {"tbbTransmit", "alOpen", "alSave", "alPrint", "alFlash"};
+        "mnuDINCut", "mnuFrontSensor", "mnuRearSensor", "mnuCalibrate", "tbbTransmit", "alFlash"};
+    const char* const pending[] = {"alOpen", "alSave", "alPrint"};
     const auto enabled = [&](const char* name) { return Child<QAction>(form.get(), name)->isEnabled(); };
     auto* items = Child<QWidget>(form.get(), "pnlItems");
     auto* combo = Child<QComboBox>(form.get(), "cbItemList");

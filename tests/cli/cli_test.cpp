@@ -1,5 +1,6 @@
 // orvanta-cli as users run it: the built program against the virtual cutter on a
 // pseudo-terminal, checking what it prints, its exit status and the bytes the cutter received.
+#include "cutterengine.h"
 #include "cuttercommands.h"
 #include "pdftext.h"
 #include "programsettings.h"
@@ -201,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"RecutWithoutCount", {"recut"}, "recut N"},
         UsageCase {"RecutNone", {"recut", "0"}, "N from 1 to 255"},
         UsageCase {"RecutBadGap", {"recut", "3", "--gap", "5."}, "--gap"},
-        UsageCase {"Flash", {"flash", "firmware.bin"}, "flash: not available yet"},
+        UsageCase {"FlashWithoutFile", {"flash"}, "exactly one firmware file"},
+        UsageCase {"FlashMissingFile", {"flash", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
         UsageCase {"Usb", {"--usb", "identify"}, "not available yet"},
@@ -785,3 +787,24 @@ TEST_F(Cli, PortAndSpeedDefaultToTheStoredSettings)
 }
 
 } // namespace
+
+// A firmware image: the old revision is printed, the cutter takes the image and restarts on it.
+// (At the speed of the switch, so that the line's speed does not change under the image; the
+// switch itself is the window's test.)
+TEST_F(Cli, FlashLoadsTheImageAndPrintsTheOldRevision)
+{
+    ASSERT_TRUE(sim.Start(Profile(QStringLiteral("current")), 38400)) << sim.ErrorString().toStdString();
+    const QByteArray old = sim.Firmware();
+    const QByteArray image = TCutterEngine::FirmwareImage("V9.001", QByteArray(3000, '\x5a'));
+    const QString path = QDir(config.path()).filePath("MD9001.000");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(image), image.size());
+    }
+    const TRun r = Run({"--quiet", "flash", path});
+    ASSERT_EQ(r.Status, 0) << r << Dump();
+    EXPECT_TRUE(r.Out.startsWith("firmware=" + old + "\n")) << r;
+    EXPECT_TRUE(sim.Commands().contains("SET BAUD_RATE = 38400")) << Dump();
+    EXPECT_EQ(sim.Firmware(), QByteArray("V9.001")) << Dump();
+}

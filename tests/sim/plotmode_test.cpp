@@ -136,3 +136,49 @@ TEST_F(PlotTest, PlotDataByteForByte)
     EXPECT_TRUE(Cutter.InCommandMode());
     EXPECT_TRUE(Cutter.PlotData() == file.left(file.size() - 2));
 }
+
+// A firmware image in plot mode: a whole one becomes the firmware and the cutter restarts; a
+// damaged or short one leaves the old firmware, and the cutter says which.
+TEST(FirmwareLoad, TakesOnlyAWholeMatchingImage)
+{
+    TCutterProfile profile;
+    QString error;
+    ASSERT_TRUE(profile.Load(TCutterProfile::DefaultName(), &error)) << error.toStdString();
+    const QByteArray body = QByteArray("\x1b;@:SET BAUD_RATE = 1.\x02VFW1 ") + QByteArray(5000, '\xa5');
+    const QByteArray image = TCutterEngine::FirmwareImage("V2.107", body);
+    QByteArray damaged = image;
+    damaged[damaged.size() - 10] = '\x00';
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool powerCycle; // switched off afterwards
+        bool loaded;
+        const char* note;
+    } cases[] = {
+        {"whole", "PA0,0;" + image, false, true, "firmware V2.107 loaded"},
+        {"damaged body", damaged, false, false, "firmware image damaged: checksum"},
+        {"bad header", "\x02VFW1 V2.107 12 nothex\nabcdefghijkl", false, false, "firmware image damaged: bad header"},
+        {"short", image.left(image.size() - 100), true, false, "firmware image short"},
+        {"plot data only", "PA0,0;\x02VF;PD10,10;", false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        TCutterEngine engine(profile);
+        const QByteArray old = engine.Firmware();
+        QList<QByteArray> notes;
+        engine.OnNote = [&](const QByteArray& note) { notes << note; };
+        engine.Receive(c.bytes.left(7));
+        engine.Receive(c.bytes.mid(7)); // an image may arrive in pieces
+        if (c.powerCycle)
+            engine.PowerCycle();
+        EXPECT_EQ(engine.Firmware(), c.loaded ? QByteArray("V2.107") : old) << c.what;
+        EXPECT_EQ(engine.FirmwareLoads(), c.loaded ? 1 : 0) << c.what;
+        if (c.note) {
+            ASSERT_EQ(notes.size(), 1) << c.what;
+            EXPECT_TRUE(notes.first().startsWith(c.note)) << c.what << ": " << notes.first().toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << c.what;
+            EXPECT_EQ(engine.PlotData(), c.bytes) << c.what;
+        }
+        EXPECT_FALSE(engine.InCommandMode()) << c.what << ": the image's bytes are never commands";
+    }
+}

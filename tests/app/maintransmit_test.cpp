@@ -1,0 +1,391 @@
+// Sending cut files from the main window against the virtual cutter: handed-over and dropped
+// files, the recent list, the queue folder with real files, Stop, and the size text.
+#include "cutfile.h"
+#include "cutterengine.h"
+#include "mainunit.h"
+#include "messagepump.h"
+#include "queuewatcher.h"
+#include "settingsstore.h"
+#include "singleinstance.h"
+#include "testsupport.h"
+#include "userdialogs.h"
+#include "varnocutter.h"
+#include "virtualcutter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString Main = QStringLiteral("Main");
+constexpr int kDeadlineMs = 20000;
+
+class AnsweringDialogs : public TUserDialogs {
+public:
+    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
+        QMessageBox::StandardButtons buttons) override
+    {
+        Messages << text;
+        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    int Exec(QDialog*) override { return QDialog::Rejected; }
+    QColor PickColor(QWidget*, const QColor&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return OpenAnswer; }
+
+    QStringList Messages;
+    QString OpenAnswer;
+};
+
+// Bytes that differ from file to file, so that a swapped or repeated file shows.
+QByteArray Content(char tag, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i % 7 == 0) ? tag : 'a' + (i * 31 + tag) % 26);
+    return bytes;
+}
+
+class Transmit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        qunsetenv("ORVANTA_DEFAULT_PORT");
+        Store("Path", data.path() + "/");
+        Store("MenuPath", data.path() + "/");
+        ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.WriteInteger("ComPort1", "BaudRate", sim.Speed());
+        store.Flush();
+    }
+    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
+
+    void Store(const QString& name, const QVariant& value)
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        if (value.typeId() == QMetaType::Int)
+            store.WriteInteger(Main, name, value.toInt());
+        else
+            store.WriteString(Main, name, value.toString());
+        store.Flush();
+    }
+
+    // The queue folder watched from the start; the timing shortened for the test.
+    void WatchQueue(bool deleteSent = true, const QString& extension = QString())
+    {
+        Store("FormVersion", 1);
+        Store("Queue.Enabled", 1);
+        Store("Queue.WatchDir", queue.path());
+        Store("Delete Spooled Files", deleteSent ? 1 : 0);
+        Store("Use File Extension", extension.isEmpty() ? 0 : 1);
+        if (!extension.isEmpty())
+            Store("Spooler File Extension", extension);
+    }
+
+    std::unique_ptr<TMainForm> Show()
+    {
+        auto form = std::make_unique<TMainForm>();
+        auto fake = std::make_unique<AnsweringDialogs>();
+        dialogs = fake.get();
+        form->SetDialogs(std::move(fake));
+        form->OnShowError = [this](const QString& text) { dialogs->Messages << text; };
+        form->SetQueueTiming(100, 200, 50, 0);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(MessagePump::PumpUntil([&] { return !form->Busy(); }, kDeadlineMs));
+        return form;
+    }
+
+    QString Write(const QString& folder, const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    bool AwaitPlot(qint64 bytes)
+    {
+        return MessagePump::PumpUntil([&] { return sim.PlotData().size() >= bytes; }, kDeadlineMs);
+    }
+    // Until the window has nothing left to send.
+    bool AwaitIdle(TMainForm* form)
+    {
+        return MessagePump::PumpUntil([&] {
+            return form->Cutter()->State() == lsIdle && !form->QueueBusy() && form->DroppedFiles().isEmpty()
+                && !form->tmrDropDelay->isActive();
+        }, kDeadlineMs);
+    }
+
+    TempConfig config;
+    QTemporaryDir runtime;
+    QTemporaryDir data;
+    QTemporaryDir queue;
+    TVirtualCutter sim;
+    AnsweringDialogs* dialogs = nullptr;
+};
+
+} // namespace
+
+TEST(CutFileSizeText, UnitsAndSeparators)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        qint64 size;
+        bool thousands;
+        const char* text;
+    } cases[] = {
+        {0, false, " (0 B)"},
+        {10000, false, " (10000 B)"},
+        {10000, true, " (10,000 B)"},
+        {10001, false, " (9.8 KB)"},
+        {10000000, false, " (9765.6 KB)"},
+        {10000000, true, " (9,765.6 KB)"},
+        {10000001, false, " (9.5 MB)"},
+        {5000000000LL, true, " (4,768.4 MB)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutFile::SizeText(c.size, c.thousands, english), QString(c.text)) << c.size << " " << c.thousands;
+}
+
+TEST(QueueWatcherFilter, ExtensionIsASubstringOfTheFilter)
+{
+    const struct {
+        const char* name;
+        const char* filter;
+        bool listed;
+    } cases[] = {
+        {"job.sdc", "*.sdc", true},
+        {"job.SDC", "*.sdc", false},
+        {"job.sd", "*.sdc", true},
+        {"job", "*.sdc", false},
+        {"job.plt", "*.sdc", false},
+        {"job.SDC", "", true},
+        {"job", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TQueueWatcher::Passes(c.name, c.filter), c.listed) << c.name << " " << c.filter;
+}
+
+// The fault a new user met: a file named on the command line of a running program went nowhere.
+TEST_F(Transmit, HandedOverFilesAreCutByteForByteInOrder)
+{
+    auto form = Show();
+    const QByteArray a = Content('A', 3000);
+    const QByteArray b = Content('B', 70000);
+    const QString pa = Write(data.path(), "first.PLT", a);
+    const QString notes = Write(data.path(), "notes.txt", "not for the cutter");
+    const QString pb = Write(data.path(), "second.hpg", b);
+    ASSERT_TRUE(form->Instance()->WriteParams({pa, notes, pb}));
+    ASSERT_TRUE(form->Instance()->OnMessage);
+    form->Instance()->OnMessage();
+    EXPECT_TRUE(form->StatusText(0) == form->Text(3010)) << "busy until the files are taken";
+    ASSERT_TRUE(AwaitPlot(a.size() + b.size())) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData(), a + b);
+    EXPECT_EQ(form->RecentFiles(), QStringList({pb, pa}));
+    EXPECT_EQ(form->StatusText(0), form->Text(3011));
+    EXPECT_TRUE(form->StatusText(1).isEmpty());
+    EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+}
+
+TEST_F(Transmit, DroppedFilesGoInOrderAndOnlyCompleteOnesAreRemembered)
+{
+    Store("mruTxFiles.Maximum", 4);
+    Store("FormVersion", 1);
+    auto form = Show();
+    const QByteArray a = Content('A', 2000);
+    const QString pa = Write(data.path(), "a.dmp", a);
+    const QString missing = QDir(data.path()).filePath("gone.plt");
+    const QString big = Write(data.path(), "c.hgl", Content('C', 60000));
+    sim.DropLineAfterPlotBytes(a.size() + 1000);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pa), QUrl::fromLocalFile(missing), QUrl::fromLocalFile(big)});
+    // As a drag would: entered first, then dropped.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return dialogs->Messages.size() >= 2; }, kDeadlineMs))
+        << dialogs->Messages.join('\n').toStdString() << "\nrecent: " << form->RecentFiles().join(',').toStdString()
+        << "\nplot " << sim.PlotData().size() << (sim.LineDropped() ? " dropped" : "");
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData().left(a.size()), a);
+    EXPECT_EQ(form->RecentFiles(), QStringList({pa})) << "a missing file and a transfer cut short are not sent";
+    EXPECT_EQ(dialogs->Messages.value(0), form->Text(3035) + missing);
+
+    // The recent list keeps its maximum, newest first, and survives a restart.
+    form->AddRecentFile("/x/1.plt");
+    form->AddRecentFile("/x/2.plt");
+    form->AddRecentFile("/x/3.plt");
+    form->AddRecentFile("/x/4.plt");
+    form->AddRecentFile("/x/2.plt");
+    const QStringList expected = {"/x/2.plt", "/x/4.plt", "/x/3.plt", "/x/1.plt"};
+    EXPECT_EQ(form->RecentFiles(), expected);
+    form.reset();
+    sim.Stop();
+    auto again = std::make_unique<TMainForm>();
+    EXPECT_EQ(again->RecentFiles(), expected);
+    QAction* clear = again->findChild<QAction*>("mnuClearMRU");
+    ASSERT_TRUE(clear && clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(again->RecentFiles().isEmpty());
+    EXPECT_FALSE(clear->isEnabled());
+}
+
+TEST_F(Transmit, QueueSendsWhatTheFilterListsAndFilesAlreadyThereStay)
+{
+    const QString before = Write(queue.path(), "waiting.sdc", "old");
+    WatchQueue(true, "sdc");
+    auto form = Show();
+    const QByteArray a = Content('A', 5000);
+    const QByteArray c = Content('C', 700);
+    const QString pa = Write(queue.path(), "a.sdc", a);
+    const QString pb = Write(queue.path(), "b.SDC", "capitals");
+    const QString pc = Write(queue.path(), "c.sd", c);
+    ASSERT_TRUE(AwaitPlot(a.size() + c.size())) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(pc); }, kDeadlineMs));
+    EXPECT_EQ(sim.PlotData(), a + c);
+    EXPECT_FALSE(QFile::exists(pa)) << "sent files are deleted";
+    EXPECT_TRUE(QFile::exists(pb)) << "not listed, not touched";
+    EXPECT_TRUE(QFile::exists(before)) << "part of the baseline";
+    EXPECT_TRUE(form->QueuedFiles().isEmpty());
+}
+
+TEST_F(Transmit, QueueWaitsForAFileStillBeingWritten)
+{
+    WatchQueue(false);
+    auto form = Show();
+    // The file counts as written only once it has been left alone for a while.
+    form->SetQueueTiming(100, 200, 50, 1500);
+    const QString path = QDir(queue.path()).filePath("job.plt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray first = Content('F', 4000);
+    const QByteArray second = Content('S', 9000);
+    file.write(first);
+    file.flush();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return form->QueuedFiles().contains(path); }, kDeadlineMs));
+    file.write(second);
+    file.close();
+    ASSERT_TRUE(AwaitPlot(first.size() + second.size())) << "got " << sim.PlotData().size();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData(), first + second) << "never half a file";
+
+    // With deleting off the file stays, and being in the baseline it is not sent again.
+    EXPECT_TRUE(QFile::exists(path));
+    const QByteArray next = Content('N', 300);
+    Write(queue.path(), "next.plt", next);
+    ASSERT_TRUE(AwaitPlot(first.size() + second.size() + next.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData(), first + second + next);
+}
+
+TEST_F(Transmit, AFailedQueueTransferKeepsItsFile)
+{
+    WatchQueue(true);
+    auto form = Show();
+    sim.DropLineAfterPlotBytes(1000);
+    const QString path = Write(queue.path(), "lost.plt", Content('L', 50000));
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->QueueLog().isEmpty(); }, kDeadlineMs));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(QFile::exists(path)) << "the job is not lost";
+    EXPECT_TRUE(form->QueuedFiles().isEmpty()) << "and not retried in a loop";
+    EXPECT_TRUE(form->QueueLog().first().startsWith("lost.plt: not sent")) << form->QueueLog().first().toStdString();
+    EXPECT_TRUE(form->RecentFiles().isEmpty());
+}
+
+TEST_F(Transmit, StopLeavesTheQueuedFileFirstAndTheNextChangeSendsItFirst)
+{
+    WatchQueue(true);
+    auto form = Show();
+    sim.SetConsumeRate(20000);
+    const QByteArray slow = Content('S', 120000);
+    const QString ps = Write(queue.path(), "slow.plt", slow);
+    // Stop comes from the event loop while the transfer waits in it, as a click would.
+    QTimer stopper;
+    stopper.setInterval(5);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (sim.BytesReceived() > 2000) {
+            stopper.stop();
+            form->tbbStopClick();
+        }
+    });
+    stopper.start();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !stopper.isActive(); }, kDeadlineMs));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_LT(sim.PlotData().size(), slow.size());
+    EXPECT_TRUE(QFile::exists(ps));
+    ASSERT_FALSE(form->QueuedFiles().isEmpty());
+    EXPECT_EQ(form->QueuedFiles().first(), ps);
+
+    sim.SetConsumeRate(0);
+    sim.ClearPlotData();
+    const QByteArray next = Content('N', 500);
+    const QString pn = Write(queue.path(), "next.plt", next);
+    ASSERT_TRUE(AwaitPlot(slow.size() + next.size())) << sim.PlotData().size();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(pn); }, kDeadlineMs));
+    EXPECT_EQ(sim.PlotData().right(slow.size() + next.size()), slow + next);
+    EXPECT_FALSE(QFile::exists(ps));
+}
+
+// "Flash" on the command line: no file dialog, a confirmation naming the cutter's firmware,
+// the switch to 38400 bit/s, the image, and the port's own speed afterwards. A pseudo-terminal
+// takes back the speed it had before the transfer's opening as soon as the program closes it,
+// also for bytes the cutter has not read yet; so whether the cutter took the image is checked
+// where the line's speed does not change.
+class Flash : public Transmit, public ::testing::WithParamInterface<int> { };
+
+TEST_P(Flash, SerialFlashFromTheCommandLine)
+{
+    const int speed = GetParam();
+    ASSERT_TRUE(sim.Start(TCutterProfile::DefaultName(), speed)) << sim.ErrorString().toStdString();
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.WriteInteger("ComPort1", "BaudRate", speed);
+        store.Flush();
+    }
+    auto form = Show();
+    ASSERT_EQ(form->ComPort()->BaudRate(), speed);
+    const QByteArray old = sim.Firmware();
+    ASSERT_GT(old.size(), 3);
+    const QByteArray bytes = TCutterEngine::FirmwareImage("V2.107", Content('F', 6000));
+    const QString image = Write(data.path(), "MD2107.000", bytes);
+    ASSERT_TRUE(form->Instance()->WriteParams({"Flash", image}));
+    form->ProcessParam();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return dialogs->Messages.size() >= 2; }, kDeadlineMs))
+        << dialogs->Messages.join('\n').toStdString();
+    EXPECT_EQ(dialogs->Messages.at(0),
+        form->Text(3024) + old.left(old.size() - 3) + " rev. " + old.right(3) + form->Text(3025) + "MD2107.000");
+    EXPECT_EQ(dialogs->Messages.at(1), form->Text(3026));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.Commands().contains("SET BAUD_RATE = 38400")) << sim.TranscriptText().left(3000).toStdString();
+    EXPECT_GE(sim.BytesReceived(), bytes.size());
+    EXPECT_EQ(form->ComPort()->BaudRate(), speed) << "the port's own speed is back";
+    EXPECT_FALSE(form->Cutter()->Connected());
+    if (speed != 38400)
+        return;
+
+    // The cutter restarted on the new firmware and tells its revision.
+    EXPECT_EQ(sim.Firmware(), QByteArray("V2.107"));
+    form->Cutter()->SetLanguage(lngEncapsulated);
+    form->Cutter()->Open();
+    ASSERT_TRUE(form->Cutter()->QueryMachine()) << sim.TranscriptText().right(2000).toStdString();
+    form->Cutter()->Close();
+    EXPECT_EQ(form->Cutter()->Firmware, QString("V2.107"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, Flash, ::testing::Values(9600, 38400));
