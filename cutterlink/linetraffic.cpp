@@ -52,7 +52,7 @@ bool WriteToFile(const QString& path, QString* error)
             qInstallMessageHandler(gPreviousHandler);
             gPreviousHandler = nullptr;
             file.reset();
-            lcLineTraffic().setEnabled(QtDebugMsg, false);
+            const_cast<QLoggingCategory&>(lcLineTraffic()).setEnabled(QtDebugMsg, false);
         }
         return true;
     }
@@ -65,7 +65,7 @@ bool WriteToFile(const QString& path, QString* error)
     if (!file)
         gPreviousHandler = qInstallMessageHandler(FileHandler);
     file = std::move(next);
-    lcLineTraffic().setEnabled(QtDebugMsg, true);
+    const_cast<QLoggingCategory&>(lcLineTraffic()).setEnabled(QtDebugMsg, true);
     return true;
 }
 
