@@ -196,6 +196,13 @@ void TUSB::Abort()
     MessagePump::Wake();
 }
 
+void TUSB::DiscardInput()
+{
+    char scratch[4096];
+    while (FReadPipe.ReadNow(scratch, int(sizeof scratch)) > 0) {
+    }
+}
+
 void TUSB::DelayMS(double ms)
 {
     MessagePump::PumpDelay(int(std::ceil(ms)));
@@ -221,6 +228,7 @@ void TUSB::SetFailure(TFailureCause cause, const QByteArray& step, const QString
 
 void TUSB::PipeFailed(int error, const QByteArray& step)
 {
+    FPipeFailed = true;
     DisableTimer();
     SetFailure(fcLineFailed, step, TUSBPipe::ErrorText(error));
     if ((FEvents & EventBit(evError)) && OnError)
@@ -233,6 +241,7 @@ void TUSB::Open()
 {
     FAborted = false;
     FTimedOut = false;
+    FPipeFailed = false;
     FTxFree = 0;
     FFailure = TLinkFailure();
     if (!FOpenFile) {
@@ -301,6 +310,13 @@ bool TUSB::OpenPipes()
     }
     if (FFlowControl == fcSoftware)
         FTxFree = GetTxBufferFree();
+    if (FPipeFailed) {
+        const TLinkFailure failure = FFailure;
+        Close();
+        FFailure = failure;
+        FFailure.Cause = fcUSBOpen;
+        return false;
+    }
     return true;
 }
 
@@ -360,7 +376,7 @@ void TUSB::Close()
 int TUSB::ReadStatus()
 {
     if (!FStatusPipe.RequestReport()) {
-        FTxFree = 0;
+        PipeFailed(FStatusPipe.Error(), "status");
         return -1;
     }
     // Under a call's time-out that time-out decides; otherwise a bounded wait.
@@ -369,6 +385,8 @@ int TUSB::ReadStatus()
         return -1;
     char report[kStatusBytes + 1];
     const int n = FStatusPipe.ReadNow(report, kStatusBytes);
+    if (n < 0)
+        PipeFailed(FStatusPipe.Error(), "status");
     if (n <= 0)
         return -1;
     bool ok = false;
@@ -383,7 +401,12 @@ int TUSB::GetTxBufferFree()
     Pump();
     // Reports nobody asked for (or that came too late) are stale.
     char stale[kStatusBytes];
-    while (FStatusPipe.ReadNow(stale, kStatusBytes) > 0) {
+    int n = 0;
+    while ((n = FStatusPipe.ReadNow(stale, kStatusBytes)) > 0) {
+    }
+    if (n < 0) {
+        PipeFailed(FStatusPipe.Error(), "status");
+        return 0;
     }
     Pump();
     const int free = ReadStatus();

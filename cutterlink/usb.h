@@ -1,6 +1,8 @@
 #pragma once
 
 #include "linkfailure.h"
+#include "progressdisplay.h"
+#include "progresslabel.h"
 #include "usbbuffer.h"
 #include "usblink.h"
 #include "usbpipe.h"
@@ -16,8 +18,6 @@
 class QFile;
 class QLibrary;
 class QTimer;
-class TProgressDisplay;
-class TProgressLabel;
 class TSettingsStore;
 
 // Which driver library the USB transport loads.
@@ -97,6 +97,7 @@ public:
     int GetTxBufferFree();
     static qint64 FileSize(const QString& path);
     void Abort() override;
+    void DiscardInput() override;
     void DelayMS(double ms);
     bool LoadDriver(TDriver driver);
     bool UnloadDriver();
@@ -120,7 +121,8 @@ protected:
     void Loaded();
 
 private:
-    bool Stopped() const { return FAborted || FTimedOut; }
+    // Aborted, timed out, or a pipe failed: every loop ends.
+    bool Stopped() const { return FAborted || FTimedOut || FPipeFailed; }
     void TimeOutTimer();
     void EnableTimer();
     void DisableTimer();
@@ -171,6 +173,7 @@ private:
     int FTxFree = 0;
     bool FAborted = false;
     bool FTimedOut = false;
+    bool FPipeFailed = false;
     QTimer* FTimer;
     QElapsedTimer FLastPump;
     TLinkFailure FFailure;

@@ -50,6 +50,11 @@ TVarnoCutter::TVarnoCutter(QObject* parent)
 TVarnoCutter::~TVarnoCutter()
 {
     UnbindComPort();
+    // The transport may outlive the connection: its events must not reach it any more.
+    if (FUSB) {
+        FUSB->OnOpen = nullptr;
+        FUSB->OnClose = nullptr;
+    }
 }
 
 void TVarnoCutter::SetComPort(TComPort* port)
@@ -330,6 +335,9 @@ void TVarnoCutter::Open()
     }
 
     if (FPort == prtUSB) {
+        // Opened again from the start, as the serial port is: what is left unread goes.
+        if (FUSB->Connected())
+            FUSB->Close();
         FUSB->Open();
         FConnected = FUSB->Connected();
         if (!FConnected) {
@@ -508,6 +516,8 @@ bool TVarnoCutter::SendPromptedData(const QByteArray& text)
         if (!FUSB)
             return Fail(fcNotConnected, text);
         EnableTimer();
+        // Stale bytes go before the request.
+        FUSB->DiscardInput();
         LineTraffic::Log('>', text, 0, true, FServiceCode);
         const int written = FUSB->WriteStr(text);
         if (written != text.size() && !FAborted) {

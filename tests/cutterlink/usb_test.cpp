@@ -323,10 +323,17 @@ TEST_F(Usb, ALostPipeIsAnErrorWithItsCode)
     EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
     EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("unplugged")));
 
+    // Nothing more happens on a failed link until it is opened again.
+    EXPECT_EQ(usb.WriteStr("END."), 0);
+    EXPECT_EQ(errors.size(), 1);
+
+    usb.Close();
+    usb.Open();
+    ASSERT_TRUE(usb.Connected());
     ::close(pipes.Far["PIPE01"]);
     pipes.Far.erase("PIPE01");
     EXPECT_EQ(usb.WriteStr("END."), 0);
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors, QList<int>({EPIPE, EPIPE}));
     EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
 }
 
