@@ -48,7 +48,7 @@ public:
     bool DinTest = false; // test din (else the confidence cut)
 
     // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Usb || Command == cmdRecut || Command == cmdFlash || Command == cmdBarcodeServe; }
+    bool NotAvailable() const { return Command == cmdRecut || Command == cmdFlash || Command == cmdBarcodeServe; }
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"Flash", {"flash", "firmware.bin"}, "flash: not available yet"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
-        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"}),
+        UsageCase {"UsbWithAPort", {"--usb", "identify"}, "--usb and --port, --baud or --autobaud exclude each other"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, HelpListsEveryCommandAndTheExitStatuses)
