@@ -33,6 +33,7 @@ class TProgressBarLink;
 class TResourceLibrary;
 class TSingleInstance;
 class TSplash;
+class TUSB;
 class TUserDialogs;
 class TVarnoCutter;
 
@@ -67,6 +68,7 @@ public:
     QString SettingsKey() const { return FSettingsKey; }
     TVarnoCutter* Cutter() const { return VarnoCutter1; }
     TComPort* ComPort() const { return ComPort1; }
+    TUSB* Usb() const { return USB1; }
     TSingleInstance* Instance() const { return FInstance; }
     bool Busy() const { return FBusy; }
     bool ShiftAtStart() const { return FShiftAtStart; }
@@ -253,6 +255,7 @@ private:
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;
+    TUSB* USB1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TProgressBarLink* FProgressLink = nullptr;
 
