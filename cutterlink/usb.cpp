@@ -457,6 +457,7 @@ int TUSB::Write(const char* data, int count)
     }
     if (!FWritePipe.Valid())
         return 0;
+    const TSigPipeGuard guard;
     int written = 0;
     EnableTimer();
     WaitForRoom(std::min(count, FBuffer.OutputSize()));
@@ -631,6 +632,7 @@ int TUSB::WriteFile(const QString& path)
         }
     }
     qCDebug(lcLineTraffic).noquote() << "USB: file" << path << "of" << file.size() << "bytes";
+    const TSigPipeGuard guard;
     qint64 total = 0;
     int shown = -1;
     char block[kFileBlock];

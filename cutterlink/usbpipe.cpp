@@ -16,30 +16,50 @@
 
 namespace {
 
-// A write to a pipe whose reader is gone raises SIGPIPE, which would end the program; the
-// signal is held back for this one call and the error returned instead.
-ssize_t WriteWithoutSignal(int fd, const char* data, size_t count)
+sigset_t PipeSignal()
 {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigset_t pending;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    const ssize_t n = ::write(fd, data, count);
-    const int error = errno;
-    if (n < 0 && error == EPIPE && !wasPending) {
-        const timespec none{};
-        sigtimedwait(&pipeSignal, nullptr, &none);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return n;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
 }
 
 } // namespace
+
+// Guards alive on this thread: only the outermost one touches the signal mask.
+thread_local int tGuardDepth = 0;
+
+TSigPipeGuard::TSigPipeGuard()
+{
+    if (tGuardDepth++ > 0)
+        return;
+    const sigset_t pipeSignal = PipeSignal();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    FActive = !sigismember(&previous, SIGPIPE);
+    if (!FActive)
+        return;
+    sigset_t pending;
+    sigpending(&pending);
+    FWasPending = sigismember(&pending, SIGPIPE);
+}
+
+TSigPipeGuard::~TSigPipeGuard()
+{
+    --tGuardDepth;
+    if (!FActive)
+        return;
+    const int error = errno;
+    const sigset_t pipeSignal = PipeSignal();
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !FWasPending) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    errno = error;
+}
 
 TUSBPipe::TUSBPipe(int fd)
     : FFd(fd)
@@ -115,7 +135,13 @@ int TUSBPipe::WriteNow(const char* data, int count)
     if (count <= 0)
         return 0;
     for (;;) {
-        const ssize_t n = FSocket ? ::send(FFd, data, size_t(count), MSG_NOSIGNAL) : WriteWithoutSignal(FFd, data, size_t(count));
+        ssize_t n = 0;
+        if (FSocket) {
+            n = ::send(FFd, data, size_t(count), MSG_NOSIGNAL);
+        } else {
+            const TSigPipeGuard guard;
+            n = ::write(FFd, data, size_t(count));
+        }
         if (n >= 0)
             return int(n);
         if (errno == EINTR)

@@ -4,6 +4,21 @@
 
 #include <functional>
 
+// Holds SIGPIPE back while it lives (a write to a pipe whose reader is gone would otherwise
+// end the program); a SIGPIPE that the writes caused is taken away, not delivered. Nested
+// guards do nothing more.
+class TSigPipeGuard {
+public:
+    TSigPipeGuard();
+    ~TSigPipeGuard();
+    TSigPipeGuard(const TSigPipeGuard&) = delete;
+    TSigPipeGuard& operator=(const TSigPipeGuard&) = delete;
+
+private:
+    bool FActive = false;
+    bool FWasPending = false;
+};
+
 // One pipe of the USB transport: a file descriptor the driver library handed out, owned here.
 // The operating system's part of the transport: reads and writes that never block, waits that
 // keep delivering events, and the request that makes a status pipe report.
@@ -24,7 +39,8 @@ public:
     // What is there now, at most capacity bytes: > 0 bytes read, 0 nothing yet, -1 failed
     // (Error() tells why; the device closing its end is EPIPE).
     int ReadNow(char* data, int capacity);
-    // What the pipe takes now: >= 0 bytes written (0: full), -1 failed.
+    // What the pipe takes now: >= 0 bytes written (0: full), -1 failed. A pipe that is not a
+    // socket is written under a TSigPipeGuard (one of the caller's, or one of its own).
     int WriteNow(const char* data, int count);
     // Waits (delivering events) until the pipe can be read or written, stop() turns true or
     // ms milliseconds pass. True when the pipe is ready.

@@ -322,6 +322,14 @@ void TVirtualUsbCutter::AnswerStatus(std::size_t index)
         return;
     }
     Cut(NowUs());
+    // What already waits in the pipes counts as taken once there is room for it, as a device
+    // that empties its buffer at once would have taken it by now.
+    if (FCutRate <= 0) {
+        for (const int fifo : {FNodes->CommandFifo(), FNodes->BulkFifo()}) {
+            for (int i = 0; i < 64 && FNodes->IsOpen() && ReadCommands(fifo); ++i) {
+            }
+        }
+    }
     const int free = FreeSpace();
     const QByteArray text = QByteArray::number(free) + "\r\n";
     if (::send(fd, text.constData(), size_t(text.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) {
@@ -332,28 +340,30 @@ void TVirtualUsbCutter::AnswerStatus(std::size_t index)
     FMinFree = FMinFree < 0 ? free : qMin(FMinFree, free);
 }
 
-void TVirtualUsbCutter::ReadCommands(int fd)
+bool TVirtualUsbCutter::ReadCommands(int fd)
 {
     const int room = FBufferSize - int(std::ceil(FOccupied));
     if (room <= 0)
-        return;
-    QByteArray bytes(qMin(room, kReadChunk), Qt::Uninitialized);
-    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+        return false;
+    FReadBuffer.resize(kReadChunk);
+    const ssize_t n = ::read(fd, FReadBuffer.data(), size_t(qMin(room, kReadChunk)));
     if (n <= 0)
-        return;
-    bytes.truncate(n);
+        return false;
+    const QByteArray bytes = QByteArray::fromRawData(FReadBuffer.constData(), qsizetype(n));
     FBytesReceived += n;
     if (OnTraffic)
         OnTraffic('>', bytes);
     FOccupied += double(n);
     Cut(NowUs());
     if (FSilent)
-        return;
+        return true;
     FEngine->Receive(bytes);
     if (FUnplugAtPlotBytes >= 0 && FEngine->PlotBytesTotal() >= FUnplugAtPlotBytes) {
         FUnplugAtPlotBytes = -1;
         FUnplugNow = true;
+        return false;
     }
+    return true;
 }
 
 void TVirtualUsbCutter::WriteReplies()
@@ -398,10 +408,10 @@ void TVirtualUsbCutter::Run()
         Cut(now);
         const bool room = FOccupied < FBufferSize;
         const int timeoutMs = room ? -1 : CutWaitMs(now);
-        std::vector<pollfd> fds = {{FWakeFd, POLLIN, 0}, {FNodes->ReplyListener(), POLLIN, 0},
-            {FNodes->StatusListener(), POLLIN, 0}, {FNodes->CommandFifo(), short(room ? POLLIN : 0), 0},
-            {FNodes->BulkFifo(), short(room ? POLLIN : 0), 0},
-            {FReply, short(POLLIN | POLLRDHUP | (FOutput.isEmpty() ? 0 : POLLOUT)), 0}};
+        std::vector<pollfd>& fds = FPoll;
+        fds.assign({{FWakeFd, POLLIN, 0}, {FNodes->ReplyListener(), POLLIN, 0}, {FNodes->StatusListener(), POLLIN, 0},
+            {FNodes->CommandFifo(), short(room ? POLLIN : 0), 0}, {FNodes->BulkFifo(), short(room ? POLLIN : 0), 0},
+            {FReply, short(POLLIN | POLLRDHUP | (FOutput.isEmpty() ? 0 : POLLOUT)), 0}});
         for (const int fd : FStatus)
             fds.push_back({fd, POLLIN, 0});
         lock.unlock();
@@ -415,7 +425,9 @@ void TVirtualUsbCutter::Run()
         }
         if (FStop || !FNodes->IsOpen())
             break;
-        FPeakOutstanding = qMax(FPeakOutstanding, qint64(std::ceil(FOccupied)) + FNodes->Unread());
+        // Only a buffer that takes time to empty can be overrun.
+        if (FCutRate > 0)
+            FPeakOutstanding = qMax(FPeakOutstanding, qint64(std::ceil(FOccupied)) + FNodes->Unread());
         if (fds[1].revents & POLLIN)
             AcceptReply();
         if (fds[2].revents & POLLIN)

@@ -79,7 +79,8 @@ private:
     void AcceptReply();
     void AcceptStatus();
     void AnswerStatus(std::size_t index);
-    void ReadCommands(int fd);
+    // Reads what fits the buffer; false when nothing came (or the cutter is to be unplugged).
+    bool ReadCommands(int fd);
     void Cut(qint64 now);
     int FreeSpace() const;
     void WriteReplies();
@@ -118,4 +119,6 @@ private:
     int FMinFree = -1;
     qint64 FPeakOutstanding = 0;
     int FReplyConnections = 0;
+    QByteArray FReadBuffer;
+    std::vector<struct pollfd> FPoll;
 };

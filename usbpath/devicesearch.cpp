@@ -169,11 +169,14 @@ bool TDeviceSearch::Find(TFound* found)
         it = it->second.expired() ? FOpen.erase(it) : std::next(it);
     if (FindFolder(found) || FindUsb(found))
         return true;
-    if (FNoteError != 0)
+    if (FNoteError != 0) {
         Fail(FNoteError, FNoteText);
-    else
-        Fail(ENODEV, "no cutter found (no device folder that opens, no USB device " + Hex4(FVendor)
-                + (FProduct ? ":" + Hex4(FProduct) : std::string()) + " with a vendor-specific interface)");
+        return false;
+    }
+    std::string ids = Hex4(FVendor);
+    if (FProduct != 0)
+        ids.append(1, ':').append(Hex4(FProduct));
+    Fail(ENODEV, "no cutter found (no device folder that opens, no USB device " + ids + " with a vendor-specific interface)");
     return false;
 }
 
