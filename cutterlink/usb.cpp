@@ -293,8 +293,7 @@ bool TUSB::OpenPipes()
         const int error = errno;
         QString detail = FLastError && *FLastError() ? QString::fromLocal8Bit(FLastError()) : TUSBPipe::ErrorText(error);
         if (error == EACCES)
-            detail = QStringLiteral("permission denied: %1; see the udev rule 60-varno-cutter.rules (README, USB permissions)")
-                         .arg(detail);
+            detail += QStringLiteral("; see the udev rule 60-varno-cutter.rules (README, USB permissions)");
         FConnected = false;
         Close();
         SetFailure(fcUSBOpen, QByteArray("open ") + names[i], detail);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +79,7 @@ bool TUsbPipeNodes::Create(const QString& folder, QString* error)
     const QByteArray dir = QFile::encodeName(FFolder);
     struct stat st{};
     if (::stat(dir.constData(), &st) != 0) {
+        QDir().mkpath(QFileInfo(FFolder).absolutePath());
         if (::mkdir(dir.constData(), 0700) != 0) {
             *error = Errno(QStringLiteral("cannot make %1").arg(FFolder));
             return false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -350,4 +351,25 @@ TEST_F(Usb, AbortEndsEveryCallUntilTheNextOpening)
     usb.Close();
     usb.Open();
     EXPECT_EQ(usb.Write("END.", 4), 4);
+}
+
+TEST_F(Usb, WriteToFileModeWritesTheChosenFileInsteadOfTheDevice)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("job.sdc"));
+    usb.SetWriteToFile(true);
+    // Cancelled: nothing opens.
+    usb.OnChooseOutputFile = [] { return QString(); };
+    usb.Open();
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(pipes.Opened.isEmpty());
+
+    usb.OnChooseOutputFile = [&] { return output; };
+    QTemporaryFile job;
+    ASSERT_TRUE(job.open() && job.write("PA0,0;PD100,0;") == 14 && job.flush());
+    EXPECT_EQ(usb.WriteFile(job.fileName()), 14);
+    EXPECT_TRUE(pipes.Opened.isEmpty()) << "the device is left alone";
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("PA0,0;PD100,0;"));
 }
