@@ -523,6 +523,8 @@ int TUSB::Read(char* buffer, int capacity)
     if (!FReadPipe.Valid() || !buffer || capacity < 1)
         return -1;
     buffer[0] = 0;
+    if (capacity < 2)
+        return 0; // no room for a byte beside the terminating zero
     MessagePump::ProcessMessages();
     if (FAborted) {
         if (OnAbort)

@@ -103,6 +103,7 @@ void TDeviceSearch::Note(int error, const std::string& text)
 int TDeviceSearch::Fail(int error, const std::string& text)
 {
     FLastError = text;
+    FLastErrno = error;
     errno = error;
     return -1;
 }
@@ -165,6 +166,7 @@ bool TDeviceSearch::Find(TFound* found)
     FNoteError = 0;
     FNoteText.clear();
     FLastError.clear();
+    FLastErrno = 0;
     for (auto it = FOpen.begin(); it != FOpen.end();)
         it = it->second.expired() ? FOpen.erase(it) : std::next(it);
     if (FindFolder(found) || FindUsb(found))

@@ -35,6 +35,8 @@ public:
 
     const char* Path() const { return FPath; }
     const std::string& LastError() const { return FLastError; }
+    // The errno of the last failure (what the caller must see, whatever ran after it).
+    int LastErrno() const { return FLastErrno; }
 
 private:
     struct TFound {
@@ -64,6 +66,7 @@ private:
     int FNoteError = 0;
     std::string FNoteText;
     std::string FLastError;
+    int FLastErrno = 0;
 };
 
 } // namespace VarnoUsb

@@ -4,6 +4,8 @@
 #include "libusbbackend.h"
 #include "usbbridge.h"
 
+#include <cerrno>
+
 namespace {
 
 // Built on first use, torn down when the library is unloaded: the bridge's threads end first,
@@ -16,16 +18,24 @@ VarnoUsb::TDeviceSearch& Search()
     return search;
 }
 
+// Releasing a device after a failure may touch errno: the caller gets the failure's own.
+int Result(int fd)
+{
+    if (fd < 0)
+        errno = Search().LastErrno();
+    return fd;
+}
+
 } // namespace
 
 extern "C" int open_file(const char* name, uint32_t flags)
 {
-    return Search().OpenFile(name, flags);
+    return Result(Search().OpenFile(name, flags));
 }
 
 extern "C" int open_dev(void)
 {
-    return Search().OpenDev();
+    return Result(Search().OpenDev());
 }
 
 extern "C" void set_search(const char* folders, unsigned vendor, unsigned product)
