@@ -322,14 +322,6 @@ void TVirtualUsbCutter::AnswerStatus(std::size_t index)
         return;
     }
     Cut(NowUs());
-    // What already waits in the pipes counts as taken once there is room for it, as a device
-    // that empties its buffer at once would have taken it by now.
-    if (FCutRate <= 0) {
-        for (const int fifo : {FNodes->CommandFifo(), FNodes->BulkFifo()}) {
-            for (int i = 0; i < 64 && FNodes->IsOpen() && ReadCommands(fifo); ++i) {
-            }
-        }
-    }
     const int free = FreeSpace();
     const QByteArray text = QByteArray::number(free) + "\r\n";
     if (::send(fd, text.constData(), size_t(text.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) {
