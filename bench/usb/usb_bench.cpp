@@ -131,12 +131,19 @@ int main(int argc, char** argv)
             cat.push_back(TimeCat(sim, file.fileName(), size));
         }
         const double o = Best(ours);
-        std::printf("   runs:");
-        for (std::size_t i = 0; i < ours.size(); ++i)
-            std::printf(" %.3f/%.3f", ours[i], cat[cat.size() - ours.size() + i]);
-        std::printf(" (WriteFile/cat)\n");
-        std::printf("   WriteFile, %s: %.3f s (%.0f MB/s, program thread CPU %.3f s); ratio WriteFile/cat = %.2f (goal >= 0.8)\n",
-            s.Name, o, double(size) / 1048576.0 / o, Best(cpu), o > 0 ? Best(cat) / o : 0.0);
+        // Each run is paired with the cat right after it: on a busy machine neighbouring runs
+        // share the conditions, so the median of the pairs is the figure.
+        std::vector<double> ratios;
+        std::printf("   runs (WriteFile/cat):");
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const double c = cat[cat.size() - ours.size() + i];
+            std::printf(" %.3f/%.3f", ours[i], c);
+            ratios.push_back(ours[i] > 0 && c > 0 ? c / ours[i] : 0.0);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("\n   WriteFile, %s: best %.3f s (%.0f MB/s, program thread CPU %.3f s); throughput ratio "
+                    "WriteFile/cat = %.2f (median of pairs; goal >= 0.8)\n",
+            s.Name, o, double(size) / 1048576.0 / o, Best(cpu), ratios[ratios.size() / 2]);
     }
     std::printf("   status requests answered: %d\n", sim.StatusReports());
     return 0;
