@@ -39,6 +39,8 @@ private:
     int CalibrationRead();
     int CalibrationWrite();
     int Test();
+    int Recut();
+    int Report();
 
     void PrintItems(const TMenuParameters& items);
     // Why the last exchange failed, as far as the link can tell.
@@ -53,4 +55,5 @@ private:
     TUSB FUsb;
     TVarnoCutter FCutter;
     TStderrProgress FProgress;
+    QString FAppName; // the branding's, for the report
 };
