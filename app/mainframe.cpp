@@ -2,9 +2,11 @@
 // the small commands that show, hide and arrange them.
 #include "mainunit.h"
 
+#include "gradientpanel.h"
 #include "menuparameters.h"
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
+#include "menusettingsview.h"
 #include "statusbarlayout.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
@@ -270,8 +272,8 @@ void TMainForm::CreateActions()
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
     // Their work comes with the views, transmission, flash, tests and report.
-    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview,
-             mnuLoadCalibration, alRefresh, mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo,
+    for (QObject* o : std::initializer_list<QObject*>{alPrint, alPreview,
+             mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
              mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash,
              alMachineType, mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU, tbbRecut})
         MarkPending(o);
@@ -461,8 +463,25 @@ void TMainForm::CreateItemPanel()
     tvItems->setColumnCount(1);
     tvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     Caption(tvItems, 0, 2111);
-    auto* root = new QTreeWidgetItem(tvItems);
-    root->setIcon(0, Icon(this, "printer", QStyle::SP_ComputerIcon));
+    // The designed nodes: the cutter with its settings views, then Users and the barcode
+    // server. The service node goes again at start unless Shift is held.
+    const auto node = [this](QTreeWidgetItem* parent, const char* caption, const char* theme, QStyle::StandardPixmap icon) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvItems);
+        item->setText(0, QString::fromLatin1(caption));
+        item->setIcon(0, Icon(this, theme, icon));
+        return item;
+    };
+    QTreeWidgetItem* root = node(nullptr, "", "printer", QStyle::SP_ComputerIcon);
+    node(root, "User Configurations", "preferences-desktop", QStyle::SP_FileDialogListView);
+    QTreeWidgetItem* origin = node(root, "Change Origin", "go-home", QStyle::SP_ArrowUp);
+    QTreeWidgetItem* tool = node(root, "Tool Properties", "preferences-other", QStyle::SP_FileDialogDetailedView);
+    node(root, "Info", "dialog-information", QStyle::SP_MessageBoxInformation);
+    FServiceNode = node(root, "System Information", "preferences-system", QStyle::SP_DriveHDIcon);
+    node(nullptr, "Users", "system-users", QStyle::SP_DirHomeIcon);
+    QTreeWidgetItem* barcode = node(nullptr, "Barcode Server", "network-server", QStyle::SP_DriveNetIcon);
+    // Their views come with later parts of the window.
+    for (QTreeWidgetItem* item : {origin, tool, barcode})
+        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     pmItems = new QMenu(this);
     pmItems->setObjectName(QStringLiteral("pmItems"));
     pmItems->addAction(alRefresh);
@@ -601,20 +620,27 @@ void TMainForm::mnuTabStyleClick(int style)
 void TMainForm::mnuColorFromClick()
 {
     const QColor c = FDialogs->PickColor(this, FGradientBegin);
-    if (c.isValid())
+    if (c.isValid()) {
         FGradientBegin = c;
+        pnlCutterSettings->SetColorBegin(c);
+    }
 }
 
 void TMainForm::mnuColorToClick()
 {
     const QColor c = FDialogs->PickColor(this, FGradientEnd);
-    if (c.isValid())
+    if (c.isValid()) {
         FGradientEnd = c;
+        pnlCutterSettings->SetColorEnd(c);
+    }
 }
 
 void TMainForm::mnuUnitsClick(TMenuUnits units)
 {
     SetMenuUnits(units);
+    // The menu list shows the new units at once and keeps its edits; other views read again.
+    if (!MenuListViewSelected())
+        RefreshView();
 }
 
 void TMainForm::SetMenuUnits(TMenuUnits units)
@@ -622,6 +648,10 @@ void TMainForm::SetMenuUnits(TMenuUnits units)
     (units == muMetric ? mnuMetricUnits : mnuEnglishUnits)->setChecked(true);
     if (FCutterItems)
         FCutterItems->SetMenuUnits(units);
+    // The list keeps its own setting apart from its collection's: both change.
+    TMenuParameterList* list = MenuParameterList();
+    list->Items()->SetMenuUnits(units);
+    list->SetMenuUnits(units);
 }
 
 void TMainForm::mnuViewStyleClick(int style)
@@ -630,26 +660,10 @@ void TMainForm::mnuViewStyleClick(int style)
         return;
     FSettings.MenuView = style;
     mnuViewStyle[style]->setChecked(true);
+    FMenuSettings->SetViewStyle(style);
 }
 
 void TMainForm::cbItemListChange(int index)
 {
     SelectNode(index + 1);
-}
-
-void TMainForm::SelectNode(int absoluteIndex)
-{
-    if (absoluteIndex < 0 || absoluteIndex >= ItemNodes.size())
-        return;
-    tvItems->setFocus();
-    tvItems->setCurrentItem(ItemNodes.at(absoluteIndex));
-}
-
-void TMainForm::tvItemsCurrentChanged(QTreeWidgetItem* item)
-{
-    const int index = ItemNodes.indexOf(item);
-    if (index < 0)
-        return;
-    FSelectedIndex = index;
-    cbItemList->setCurrentIndex(index - 1);
 }

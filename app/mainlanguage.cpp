@@ -105,6 +105,7 @@ void TMainForm::ApplyCaptions()
 
     if (FMenuParamForm)
         FMenuParamForm->SetCaptions(FLanguageLibrary);
+    UpdateItemListEntries();
 }
 
 void TMainForm::SelectLanguage(int index)
@@ -115,6 +116,7 @@ void TMainForm::SelectLanguage(int index)
         return;
     }
     mnuLanguage[index]->setChecked(true);
+    LanguageApplied(index);
 }
 
 void TMainForm::mnuLanguageClick(int index)
@@ -127,6 +129,8 @@ void TMainForm::mnuLanguageClick(int index)
         mnuLanguage[index]->setChecked(true);
         // The menu is there only while the link is closed: the idle text, in the new words.
         FPanels[0]->setText(Text(3011));
+        LanguageApplied(index);
+        RefreshView();
         return;
     }
     LanguageLoadFailed(index);

@@ -6,6 +6,7 @@
 #include "linetraffic.h"
 
 #include "aboutform.h"
+#include "menuparameterlist.h"
 #include "menuparameters.h"
 #include "optionsdlg.h"
 #include "settingsstore.h"
@@ -97,6 +98,7 @@ void TMainForm::RestoreStoredProperties(const QString& key)
     statusBar()->setVisible(mnuStatusBar->isChecked());
     SetToolBarsFromChecks();
     SetShowHints(mnuShowHints->isChecked());
+    RestoreViewProperties();
 }
 
 void TMainForm::SaveStoredProperties()
@@ -130,6 +132,7 @@ void TMainForm::SaveStoredProperties()
     store.WriteInteger(Main, QStringLiteral("VarnoCutter1.Port"), int(VarnoCutter1->Port()));
     store.WriteInteger(Main, QStringLiteral("mruTxFiles.Maximum"), FRecentFilesMaximum);
     store.Flush();
+    SaveViewProperties();
 }
 
 void TMainForm::LoadToolbarLayout()
@@ -199,6 +202,7 @@ void TMainForm::alConfigOptionsExecute()
     EnableCalibrate();
     if (FCutterItems)
         FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    MenuParameterList()->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
 }
 
 void TMainForm::mnuAboutClick()

@@ -9,6 +9,7 @@
 #include "messagepump.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
+#include "qttranslation.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
@@ -109,6 +110,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     CreateToolBars();
     CreateStatusBar();
     CreateItemPanel();
+    CreateViews();
     // Hints are switched for the whole application, the floating editor included.
     qApp->installEventFilter(this);
 
@@ -122,6 +124,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
 
     FMenuParamForm = new TMenuParamForm(this);
     FMenuParamForm->GetShowHints = [this] { return mnuShowHints->isChecked(); };
+    ConnectParamForm();
 }
 
 TMainForm::~TMainForm()
@@ -152,6 +155,7 @@ void TMainForm::FormCreate()
     Enable(mnuLoadCalibration, !FSettings.LinkCalibration);
 
     FShiftAtStart = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    PrepareItemTree();
 
     ItemNodes.clear();
     for (QTreeWidgetItemIterator it(tvItems); *it; ++it)
@@ -200,6 +204,7 @@ void TMainForm::FormShow()
     mnuTabStyle[FToolPageStyle]->setChecked(true);
     mnuViewStyleClick(qBound(0, FSettings.MenuView, 3));
     FCutterItems->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
+    MenuParameterList()->SetShowThousandSep(FSettings.ShowThousandsDelimiter);
     if (!FSettings.LineLogFile.isEmpty())
         OpenLineLog();
 
@@ -285,8 +290,9 @@ void TMainForm::CloseOnSignal(int attempt)
 
 bool TMainForm::FormCloseQuery()
 {
-    // Never while the cutter link is open; the request is ignored without a word.
-    return !VarnoCutter1->GetConnected();
+    // Never while the cutter link is open or a view's exchange is under way (it may be between
+    // two openings); the request is ignored without a word.
+    return !VarnoCutter1->GetConnected() && !FWorking;
 }
 
 void TMainForm::FormClose()

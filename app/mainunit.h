@@ -2,6 +2,7 @@
 
 #include "menutypes.h"
 #include "programsettings.h"
+#include "viewhost.h"
 
 #include <QColor>
 #include <QList>
@@ -27,21 +28,28 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TComPort;
+class TGradientPanel;
+class TInfoView;
 class TMenuParamForm;
+class TMenuParameterList;
 class TMenuParameters;
+class TMenuSettingsView;
 class TProgressBarLink;
+class TQtTranslation;
 class TResourceLibrary;
 class TSingleInstance;
 class TSplash;
 class TUserDialogs;
+class TUsersView;
 class TVarnoCutter;
+class TVarnoInfo;
 
 // The main window: owns the one cutter connection with its serial port, the branding and
 // language libraries, and the command line (its own and those handed over by later starts).
 // Start-up and shutdown follow a fixed order that the window's other parts rely on:
 // constructor, FormCreate, FormShow (first show), FormActivate (first activation);
 // FormCloseQuery, FormClose, FormDestroy.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TViewHost {
     Q_OBJECT
 public:
     // instance: the single-instance guard whose hand-off file and messages this window
@@ -127,6 +135,45 @@ public:
     // The item tree's nodes in absolute order; views select through it.
     QList<QTreeWidgetItem*> ItemNodes;
 
+    // --- the item tree and its views (mainviews.cpp) ---
+    // Selects a node; its view is read after the current event (and after any exchange under
+    // way), and ViewChanged tells the outcome. A node whose view is not there yet selects node 0.
+    void SelectNode(int absoluteIndex);
+    int SelectedIndex() const { return FSelectedIndex; }
+    TInfoView* InfoView() const { return FInfoView; }
+    TUsersView* UsersView() const { return FUsersView; }
+    TMenuSettingsView* MenuSettingsView() const { return FMenuSettings; }
+    TMenuParameterList* MenuParameterList() const;
+    // The menu settings file of the list shown: read into the list (and, as the options say,
+    // sent to the cutter), or written from it. False with the reason shown when the file
+    // cannot be read or written, or while another exchange runs.
+    bool LoadMenuSettingsFile(const QString& fileName);
+    bool SaveMenuSettingsFile(const QString& fileName);
+    // The active configuration's number; 0 when it cannot be read.
+    int ReadActiveConfiguration();
+
+    // TViewHost
+    TVarnoInfo* VarnoInfo() const override { return VarnoInfo1; }
+    void SetStatusText(const QString& text) override;
+    int Progress() const override;
+    void SetProgress(int percent) override;
+    void SetBusy(bool busy) override { FBusy = busy; }
+    bool ServiceView() const override;
+    bool AutoDetectChoice() const override;
+    TMenuLanguage MenuLanguage() const override;
+    bool MetricUnits() const override;
+    bool ShowThousands() const override { return FSettings.ShowThousandsDelimiter; }
+    QString DataFolder() const override { return FSettings.Path; }
+    void ShowCutter(const QString& displayName, const QImage& picture) override;
+    bool BeginWork() override;
+    void EndWork() override;
+    bool Working() const override { return FWorking; }
+
+signals:
+    // A node's view was read (loaded), or failed and node 0 is shown.
+    void ViewChanged(int absoluteIndex, bool loaded);
+
+public:
     QTimer* tmrFlash = nullptr;
     QTimer* tmrBarcodeServer = nullptr;
     QTimer* tmrDropDelay = nullptr;
@@ -186,7 +233,6 @@ private:
     void mnuViewStyleClick(int style);
     void cbItemListChange(int index);
     void tvItemsCurrentChanged(QTreeWidgetItem* item);
-    void SelectNode(int absoluteIndex);
     void SetMenuUnits(TMenuUnits units);
     void SetShowHints(bool on);
 
@@ -223,6 +269,34 @@ private:
     void ApplyCaptions();
     void LanguageLoadFailed(int index);
     void mnuLanguageClick(int index);
+
+    // The item tree and its views (mainviews.cpp).
+    enum TView { vwLogo, vwUsers, vwSettings, vwInfo };
+    void CreateViews();
+    void ConnectParamForm();
+    void PrepareItemTree();
+    void UpdateItemListEntries();
+    bool NodeAvailable(int absoluteIndex) const;
+    void ScheduleNodeRun();
+    void RunPendingNode();
+    void tvItemsChange(int absoluteIndex);
+    bool ChangeNode(int absoluteIndex);
+    bool SystemNodeSelected() const;
+    void ShowView(TView view);
+    bool LoadMenuView(bool system);
+    void cmdApplyMenuClick();
+    void cmdCancelMenuClick();
+    void alRefreshExecute();
+    void alOpenExecute();
+    void alSaveExecute();
+    bool LoadMenuSettingsFileLocked(const QString& fileName);
+    bool SaveMenuSettingsFileLocked(const QString& fileName);
+    QString ProposedFileName() const;
+    void UsersOpen(int configuration);
+    void LanguageApplied(int index);
+    void RefreshView();
+    void RestoreViewProperties();
+    void SaveViewProperties();
 
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
@@ -352,4 +426,24 @@ private:
     QWidget* pnlClient = nullptr;
     QLabel* imgLogo = nullptr;
     QList<QLabel*> FPanels;
+
+    // The views and their state (mainviews.cpp).
+    TVarnoInfo* VarnoInfo1 = nullptr;
+    QWidget* ScrollBoxSettings = nullptr;
+    TGradientPanel* pnlCutterSettings = nullptr;
+    QLabel* lblCutterSettings = nullptr;
+    TUsersView* FUsersView = nullptr;
+    TMenuSettingsView* FMenuSettings = nullptr;
+    TInfoView* FInfoView = nullptr;
+    QTreeWidgetItem* FServiceNode = nullptr;
+    std::unique_ptr<TQtTranslation> FQtTranslation;
+    bool FWorking = false;
+    int FPendingNode = -1;
+    bool FNodeRunScheduled = false;
+    // Runs once after the next node's view has been read.
+    std::function<void()> FAfterLoad;
+    int FLastBaudRate = -1;
+    // Calibration factors last read from the cutter; absent until one is read.
+    qint16 FCalibrationX = 7777;
+    qint16 FCalibrationY = 7777;
 };

@@ -24,6 +24,16 @@ public:
     // A colour chosen in a colour dialog preset to initial; invalid when cancelled.
     virtual QColor PickColor(QWidget* parent, const QColor& initial) = 0;
 
-    // The real thing: QMessageBox, QDialog::exec, QColorDialog.
+    // A file chosen in an open or save dialog (the save dialog asks before replacing a file);
+    // empty when cancelled, which is also the answer of dialogs that offer no files. path: the
+    // folder, or the proposed file in it; filter: the designed form "text|patterns|...".
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+        const QString& defaultSuffix);
+
+    // "Menu settings (*.mne)|*.mne|All files (*.*)|*.*" as a file dialog's filter list.
+    static QString DialogFilter(const QString& designed);
+
+    // The real thing: QMessageBox, QDialog::exec, QColorDialog, QFileDialog.
     static std::unique_ptr<TUserDialogs> Modal();
 };

@@ -69,9 +69,12 @@ endfunction()
 
 # The version block's arguments shared by programs and resource libraries.
 macro(_orvanta_version_args)
-  cmake_parse_arguments(VB "" "DESCRIPTION;VERSION;LANG;CODEPAGE;NAME" "" ${ARGN})
+  cmake_parse_arguments(VB "" "DESCRIPTION;VERSION;LANG;CODEPAGE;NAME;PRODUCT" "" ${ARGN})
   if(NOT VB_VERSION)
     set(VB_VERSION ${PROJECT_VERSION}.0)
+  endif()
+  if(NOT VB_PRODUCT)
+    set(VB_PRODUCT ${ORVANTA_PRODUCT})
   endif()
   if(NOT VB_LANG)
     set(VB_LANG 0409)
@@ -82,10 +85,10 @@ macro(_orvanta_version_args)
   set(VB_ARGS --version ${VB_VERSION} --lang ${VB_LANG} --codepage ${VB_CODEPAGE}
     "CompanyName=${ORVANTA_COMPANY}" "FileDescription=${VB_DESCRIPTION}" "FileVersion=${VB_VERSION}"
     "InternalName=${VB_NAME}" "LegalCopyright=${ORVANTA_COPYRIGHT}" "OriginalFilename=${VB_NAME}"
-    "ProductName=${ORVANTA_PRODUCT}" "ProductVersion=${VB_VERSION}")
+    "ProductName=${VB_PRODUCT}" "ProductVersion=${VB_VERSION}")
 endmacro()
 
-# orvanta_version_block(<target> DESCRIPTION <text> [VERSION a.b.c.d] [LANG hex] [CODEPAGE hex] [NAME n])
+# orvanta_version_block(<target> DESCRIPTION <text> [VERSION a.b.c.d] [LANG hex] [CODEPAGE hex] [NAME n] [PRODUCT p])
 # Embeds a version block into a program or shared library (read back by TVersionInfo).
 function(orvanta_version_block target)
   _orvanta_version_args(NAME ${target} ${ARGN})

@@ -46,7 +46,12 @@ QByteArray Menu() { return QByteArrayLiteral("MENU."); }
 QByteArray Menu(const QByteArray& name) { return "MENU " + name + '.'; }
 QByteArray SysMenu() { return QByteArrayLiteral("SYS_MENU."); }
 QByteArray SysMenu(const QByteArray& name) { return "SYS_MENU " + name + '.'; }
-QByteArray MenuUserName(int n) { return "MENU USER" + Num(n) + "NAME."; }
+QByteArray UserItem(int n)
+{
+    return "USER" + QByteArray::number(n).rightJustified(2, '0') + "NAME";
+}
+
+QByteArray MenuUserName(int n) { return "MENU " + UserItem(n) + '.'; }
 QByteArray MenuConfigUser() { return QByteArrayLiteral("MENU CONFIGUSER."); }
 
 QByteArray Set(const QByteArray& name, const QByteArray& value, TSpacing spacing)
@@ -66,7 +71,7 @@ QByteArray SetSys(const QByteArray& name, const QByteArray& value)
 
 QByteArray SetUserName(int n, const QByteArray& text)
 {
-    return "SET USER" + Num(n) + "NAME = " + text + ". ";
+    return "SET " + UserItem(n) + " = " + text + ". ";
 }
 
 QByteArray SetConfigUser(int n, bool withEquals)

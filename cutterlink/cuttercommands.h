@@ -30,6 +30,8 @@ QByteArray Menu();
 QByteArray Menu(const QByteArray& name);
 QByteArray SysMenu();
 QByteArray SysMenu(const QByteArray& name);
+// The name item of user configuration n: "USER" + two digits + "NAME".
+QByteArray UserItem(int n);
 QByteArray MenuUserName(int n);
 QByteArray MenuConfigUser();
 QByteArray Set(const QByteArray& name, const QByteArray& value, TSpacing spacing = TSpacing::Spaced);

@@ -30,6 +30,12 @@ std::unique_ptr<QFile>& LogFile()
 
 QtMessageHandler gPreviousHandler = nullptr;
 
+// The category object itself is not const; only its accessor hands it out so.
+QLoggingCategory& Category()
+{
+    return const_cast<QLoggingCategory&>(lcLineTraffic());
+}
+
 void FileHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const std::unique_ptr<QFile>& file = LogFile();
@@ -52,7 +58,7 @@ bool WriteToFile(const QString& path, QString* error)
             qInstallMessageHandler(gPreviousHandler);
             gPreviousHandler = nullptr;
             file.reset();
-            lcLineTraffic().setEnabled(QtDebugMsg, false);
+            Category().setEnabled(QtDebugMsg, false);
         }
         return true;
     }
@@ -65,7 +71,7 @@ bool WriteToFile(const QString& path, QString* error)
     if (!file)
         gPreviousHandler = qInstallMessageHandler(FileHandler);
     file = std::move(next);
-    lcLineTraffic().setEnabled(QtDebugMsg, true);
+    Category().setEnabled(QtDebugMsg, true);
     return true;
 }
 

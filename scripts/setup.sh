@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins
-  libusb-1.0-0-dev libjpeg62-turbo-dev
+  libusb-1.0-0-dev libjpeg62-turbo-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686

@@ -86,6 +86,7 @@ struct TNode {
     QString Key;
     quint16 Type = 0;
     QByteArray Value;
+    qsizetype ValueStart = 0;
     qsizetype ChildStart = 0;
     qsizetype End = 0;
 };
@@ -117,6 +118,7 @@ bool ReadNode(const QByteArray& d, qsizetype off, qsizetype limit, TNode& node)
     if (p + valueBytes > node.End)
         return false;
     node.Value = d.mid(p, valueBytes);
+    node.ValueStart = p;
     node.ChildStart = std::min(Align4(p + valueBytes), node.End);
     return true;
 }
@@ -311,20 +313,29 @@ bool TVersionInfo::Parse(const QByteArray& block)
 
 QByteArray TVersionInfo::Query(const QString& path, bool* found) const
 {
+    qsizetype offset = 0, length = 0;
+    quint16 type = 0;
+    const bool ok = Locate(path, &offset, &length, &type);
     if (found)
-        *found = false;
+        *found = ok;
+    return ok ? FBlock.mid(offset, length) : QByteArray();
+}
+
+bool TVersionInfo::Locate(const QString& path, qsizetype* offset, qsizetype* length, quint16* type) const
+{
     TNode node;
     if (!FValid || !ReadNode(FBlock, 0, FBlock.size(), node))
-        return {};
+        return false;
     for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
         TNode child;
         if (!FindChild(FBlock, node, part, child))
-            return {};
+            return false;
         node = child;
     }
-    if (found)
-        *found = true;
-    return node.Value;
+    *offset = node.ValueStart;
+    *length = node.Value.size();
+    *type = node.Type;
+    return true;
 }
 
 bool TVersionInfo::Translation(quint16* language, quint16* codePage) const

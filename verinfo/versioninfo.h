@@ -37,6 +37,10 @@ public:
     // "\StringFileInfo\040904b0\FileVersion" for a text. found=false when missing.
     QByteArray Query(const QString& path, bool* found = nullptr) const;
 
+    // Where the value of a path lies inside the parsed block: its byte offset and length, and
+    // the node's type (1 for text, whose value is UTF-16). False when the path is missing.
+    bool Locate(const QString& path, qsizetype* offset, qsizetype* length, quint16* type) const;
+
     // The first translation entry (language, code page); false when there is none.
     bool Translation(quint16* language, quint16* codePage) const;
 

@@ -186,10 +186,12 @@ TEST_F(MainForm, FirstStartWithEmptySettings)
     EXPECT_FALSE(Child<QAction>(form.get(), "alOpen")->isEnabled());
     EXPECT_TRUE(Child<QAction>(form.get(), "mnuPort")->isEnabled());
 
-    // The root of the item tree is named by the branding.
+    // The root of the item tree is named by the branding; without Shift held at start the
+    // service node is gone.
     const auto* tree = Child<QTreeWidget>(form.get(), "tvItems");
-    ASSERT_EQ(form->ItemNodes.size(), 1);
+    ASSERT_EQ(form->ItemNodes.size(), 7);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), LoadText(form->CompanyInfo(), 1002));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 4);
     EXPECT_TRUE(dialogs->Messages.isEmpty());
 
     // Closing writes the options with their defaults and the language in use.
@@ -343,9 +345,11 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     auto form = Show();
 
     // Commands of the frame, and commands whose work comes later: those never get enabled.
-    const char* const frame[] = {"tbbPortSetup", "mnuPort", "mnuAutodetectbaudrate", "alExit"};
+    // Open and Save wait for a menu list view.
+    const char* const frame[] = {"tbbPortSetup", "mnuPort", "mnuAutodetectbaudrate", "alExit", "mnuInfo",
+        "mnuUserConfigurations", "alRefresh"};
     const char* const pending[] = {"tbbTransmit", "tbbRecut", "alOpen", "alSave", "alPrint", "alFlash",
-        "mnuInfo", "mnuConfidenceCut", "mnuCalibrate", "alRefresh"};
+        "mnuChangeOrigin", "mnuConfidenceCut", "mnuCalibrate"};
     const auto enabled = [&](const char* name) { return Child<QAction>(form.get(), name)->isEnabled(); };
     auto* items = Child<QWidget>(form.get(), "pnlItems");
     auto* combo = Child<QComboBox>(form.get(), "cbItemList");
@@ -673,12 +677,8 @@ TEST_F(MainForm, SwitchingLanguageRecaptions)
 {
     Store(Main, "Language", 0);
     auto form = Show();
-    // The designed navigation tree, as the views will fill it.
     auto* tree = Child<QTreeWidget>(form.get(), "tvItems");
     QTreeWidgetItem* root = tree->topLevelItem(0);
-    for (const char* caption : {"a", "b", "c", "d"})
-        form->ItemNodes << new QTreeWidgetItem(root, {caption});
-    form->ItemNodes << new QTreeWidgetItem(tree, {"e"}) << new QTreeWidgetItem(tree, {"f"});
     const TResourceLibrary* english = form->LanguageLibrary();
 
     Child<QAction>(form.get(), "mnuGerman")->trigger();

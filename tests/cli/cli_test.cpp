@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -68,9 +69,11 @@ protected:
 
     TRun Run(const QStringList& args) { return RunPlain(Link() + args); }
 
-    TRun RunPlain(const QStringList& args)
+    TRun RunPlain(const QStringList& args, const QString& workingFolder = QString())
     {
         QProcess p;
+        if (!workingFolder.isEmpty())
+            p.setWorkingDirectory(workingFolder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVANTA_CONFIG_DIR"), config.path());
         p.setProcessEnvironment(env);
@@ -384,6 +387,17 @@ TEST_F(Cli, AValueSpellingErrorIsNoRefusal)
     const TRun menu = Run({"menu"});
     EXPECT_EQ(menu.Status, 0) << menu;
     EXPECT_TRUE(menu.Out.contains("USER01NAME=NO_ERRORS\n")) << menu;
+}
+
+// A relative --port names a path from the working folder, as any other path argument does.
+TEST_F(Cli, ARelativePortIsTakenFromTheWorkingFolder)
+{
+    Start();
+    const QFileInfo pty(sim.SlavePath());
+    const TRun r = RunPlain({"--port", pty.fileName(), "--baud", QString::number(sim.Speed()), "get", "VELOCITY"},
+        pty.absolutePath());
+    EXPECT_EQ(r.Status, 0) << r;
+    EXPECT_EQ(r.Out, "VELOCITY=400\n");
 }
 
 // --verbose: every command and reply on stderr, with the line speed.

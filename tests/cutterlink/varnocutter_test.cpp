@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <limits>
+
 namespace {
 
 class FakeUSB : public TUSBLink {
@@ -458,4 +460,25 @@ TEST_F(CommandLine, LineTrafficIsWrittenToTheLogFile)
     EXPECT_TRUE(log.contains("9600 bit/s < CUTTER_60\\r\\n9987 V2.1\\r\\n>")) << log.constData();
     EXPECT_TRUE(log.contains("NR****")) << log.constData();
     EXPECT_FALSE(log.contains(cutter.ServiceCode())) << "the access code is never written out";
+}
+
+// A media size no media can have is shown as the largest length, never as a negative one.
+TEST_F(CommandLine, AHugeMediaSizeIsNoNegativeLength)
+{
+    fake->Device = [this](const QByteArray& bytes) {
+        if (bytes == CutterCommands::Dmpl::ReportRequest())
+            fake->Receive("(0,0,0,0,0,0,99999999990,-99999999990)\r");
+        else if (bytes.startsWith("NT"))
+            fake->Receive("(5,0)\r");
+        else if (bytes.startsWith("NR"))
+            fake->Receive("(" + QByteArray(200, '0') + ")\r");
+        else
+            fake->Receive(Answer(bytes));
+    };
+    cutter.SetMaxTimeOut(300);
+    cutter.Open();
+    ASSERT_TRUE(cutter.QueryMachine()) << cutter.LastFailure().Text().toStdString();
+    EXPECT_TRUE(cutter.MediaLoaded);
+    EXPECT_EQ(cutter.MediaLength, std::numeric_limits<qint32>::max());
+    EXPECT_EQ(cutter.MediaWidth, 0);
 }
