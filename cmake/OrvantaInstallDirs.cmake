@@ -4,6 +4,11 @@
 #   ORVANTA_INSTALL_DATA_DIR           read-only data: cutter pictures, virtual cutter profiles
 # The programs find the two folders relative to their own, so an installed tree can be moved as a
 # whole (a package's staging folder, DESTDIR, a per-user prefix).
+# On a multiarch system the library folder is the architecture's whatever the prefix (as Debian
+# itself does), so a package below /usr and an install below /usr/local or ~/.local agree.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 
 set(ORVANTA_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/orvanta)
