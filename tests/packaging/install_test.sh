@@ -141,7 +141,7 @@ for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
 done
 
 # --- Manual pages -----------------------------------------------------------------------------
-for page in orvanta orvanta-cli; do
+for page in $programs; do
     file=$usr/$mandir/man1/$page.1.gz
     if [ -f "$file" ]; then
         man --warnings -E ascii -l "$file" >"$tmp/$page.txt" 2>"$tmp/$page.warnings"
@@ -152,6 +152,7 @@ for page in orvanta orvanta-cli; do
         fail "manual page $page(1) is missing"
     fi
 done
+check "the copyright notice is where Debian keeps it" grep -q "^Copyright: " "$usr/$sharedir/doc/orvanta/copyright"
 check "orvanta(1) names the installed private folder" grep -q -F "/usr/$libdir" "$tmp/orvanta.txt"
 
 # --- Run from the installed tree --------------------------------------------------------------
