@@ -100,7 +100,17 @@ for p in $programs; do
     check "$p has no search path into the build tree" \
         bash -c '! readelf -d "$1" | grep -E "R(UN)?PATH" | grep -q -F "$2"' _ "$usr/$bindir/$p" "$build"
 done
-check "no file of the tree names the build tree" [ -z "$(grep -r -l -F "$build" "$root")" ]
+# Debugging information records where the objects were compiled; nothing else may.
+names_build_tree() {
+    local file
+    while IFS= read -r file; do
+        if [ "$(head -c 4 "$file")" = $'\x7fELF' ]; then
+            objcopy --strip-debug "$file" "$tmp/stripped" && grep -q -F "$build" "$tmp/stripped" || continue
+        fi
+        echo "$file names the build tree"
+    done < <(grep -r -l -F "$build" "$root")
+}
+check "no file of the tree names the build tree" [ -z "$(names_build_tree)" ]
 
 # --- Desktop entry, icons, file types, metadata -----------------------------------------------
 desktop=$usr/$sharedir/applications/$app.desktop

@@ -31,8 +31,9 @@ TEST_P(InstallLayoutTest, FindsThePrivateFoldersOnlyInAnInstalledLayout)
     const TLayoutCase& c = GetParam();
     ASSERT_TRUE(QDir().mkpath(Bin()));
     const QString library = FromBin(ORVANTA_RELATIVE_LIBRARY_DIR);
-    if (c.library == TLayoutCase::Folder)
+    if (c.library == TLayoutCase::Folder) {
         ASSERT_TRUE(QDir().mkpath(library));
+    }
     if (c.library == TLayoutCase::File) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(library).path()));
         QFile f(library);
