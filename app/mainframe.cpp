@@ -121,6 +121,9 @@ void TMainForm::CreateActions()
     alPreview = Action("alPreview", QStringLiteral("Print Pre&view"), 0, 2133);
     Caption(alPreview, 1009);
     alPreview->setIcon(Icon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
+    // The report as a PDF file, for mailing a cutter's settings to service.
+    alExportPdf = Action("alExportPdf", QStringLiteral("Export &PDF..."));
+    alExportPdf->setStatusTip(QStringLiteral("Export Machine Settings as PDF"));
     mnuLoadCalibration = Action("mnuLoadCalibration", QStringLiteral("Load &Calibration..."), 1017);
     mnuLoadCalibration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     alExit = Action("alExit", QStringLiteral("E&xit"), 1015, 2137);
@@ -271,11 +274,9 @@ void TMainForm::CreateActions()
     connect(mnuColorFrom, &QAction::triggered, this, &TMainForm::mnuColorFromClick);
     connect(mnuColorTo, &QAction::triggered, this, &TMainForm::mnuColorToClick);
 
-    // Their work comes with the views, transmission, flash, tests and report.
-    for (QObject* o : std::initializer_list<QObject*>{alPrint, alPreview,
-             mnuLoadCalibration, mnuChangeOrigin, mnuToolProperties,
-             mnuCalibrate, alCalibrate, mnuConfidenceCut, mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash,
-             alMachineType, mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU, tbbRecut})
+    // Their work comes with the views, transmission and flash.
+    for (QObject* o : std::initializer_list<QObject*>{mnuChangeOrigin, mnuToolProperties, alFlash,
+             mnuContentsandIndex, tbbHelp, tbbTransmit, mnuTransmitFile, mnuClearMRU})
         MarkPending(o);
 }
 
@@ -288,6 +289,7 @@ void TMainForm::CreateMenus()
     mnuFile->addSeparator();
     mnuFile->addAction(alPrint);
     mnuFile->addAction(alPreview);
+    mnuFile->addAction(alExportPdf);
     mnuFile->addSeparator();
     mnuFile->addAction(mnuLoadCalibration);
     mnuFile->addSeparator();

@@ -89,7 +89,7 @@ void TMainForm::LinkOpened()
              mnuAutodetectbaudrate, mnuDisplayLanguage->menuAction(), mnuMeasurementUnits->menuAction(),
              mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo, mnuCalibrate, mnuConfidenceCut,
              mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash, alMachineType, alOpen, alSave, alSaveAs, alPrint,
-             alPreview, alExit, alRefresh, pnlItems})
+             alPreview, alExportPdf, alExit, alRefresh, pnlItems})
         Enable(o, false);
     if (FMenuParamForm)
         FMenuParamForm->setEnabled(false);
@@ -123,7 +123,7 @@ void TMainForm::LinkClosed()
         FMenuParamForm->setEnabled(true);
 
     const bool menuList = MenuListViewSelected();
-    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview})
+    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview, alExportPdf})
         Enable(o, menuList);
     Enable(alExit, true);
     Enable(alRefresh, true);

@@ -111,6 +111,7 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     CreateStatusBar();
     CreateItemPanel();
     CreateViews();
+    ConnectTests();
     // Hints are switched for the whole application, the floating editor included.
     qApp->installEventFilter(this);
 

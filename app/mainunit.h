@@ -2,6 +2,7 @@
 
 #include "menutypes.h"
 #include "programsettings.h"
+#include "userprompt.h"
 #include "viewhost.h"
 
 #include <QColor>
@@ -37,6 +38,7 @@ class TMenuSettingsView;
 class TProgressBarLink;
 class TQtTranslation;
 class TResourceLibrary;
+struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TUserDialogs;
@@ -298,6 +300,33 @@ private:
     void RestoreViewProperties();
     void SaveViewProperties();
 
+    // The Tests menu, calibration and recut (maintests.cpp).
+    void ConnectTests();
+    QMessageBox::StandardButton Ask(
+        QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons);
+    TAskUser DialogAsker();
+    bool OpenForDialog(bool autoDetect);
+    void InternalTestClick(int test);
+    void SensorSetupClick(bool rear);
+    void tbbRecutClick();
+    void alMachineTypeExecute();
+    bool RunCalibrationDialog();
+    void mnuCalibrateClick();
+    void OfferCalibrationFile();
+    void alCalibrateExecute();
+    void mnuLoadCalibrationClick();
+    // Stores the factors (asking for media on older cutters) and says so.
+    bool WriteCalibration(qint16 x, qint16 y);
+    // The cutter's factors into the pair the menu settings files carry.
+    bool ReadLinkedCalibration();
+
+    // The machine settings report (mainreport.cpp).
+    enum TReportOutput { roPrint, roPreview, roPdf };
+    void ConnectReportActions();
+    void alPreviewClick(TReportOutput output);
+    // Reads the cutter for the report; false (nothing shown) when a request failed.
+    bool ReadReport(TReportContent* content);
+
     // Actions that arrive with later parts of the window.
     void FlashFromCommandLine();
     void StartBarcodeServer();
@@ -356,6 +385,7 @@ private:
     QAction* alSaveAs = nullptr;
     QAction* alPrint = nullptr;
     QAction* alPreview = nullptr;
+    QAction* alExportPdf = nullptr;
     QAction* mnuLoadCalibration = nullptr;
     QAction* alExit = nullptr;
     QMenu* mnuView = nullptr;

@@ -157,6 +157,7 @@ void TMainForm::CreateViews()
     connect(mnuInfo, &QAction::triggered, this, [this] { SelectNode(4); });
     connect(alRefresh, &QAction::triggered, this, &TMainForm::alRefreshExecute);
     connect(alOpen, &QAction::triggered, this, &TMainForm::alOpenExecute);
+    ConnectReportActions();
     connect(alSave, &QAction::triggered, this, &TMainForm::alSaveExecute);
     connect(alSaveAs, &QAction::triggered, this, &TMainForm::alSaveExecute);
 }
@@ -348,7 +349,7 @@ bool TMainForm::ChangeNode(int absoluteIndex)
     ProgressBar1->setValue(0);
     FSelectedIndex = absoluteIndex;
     EnableCalibrate();
-    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview, alRefresh})
+    for (QObject* o : std::initializer_list<QObject*>{alOpen, alSave, alSaveAs, alPrint, alPreview, alExportPdf, alRefresh})
         Enable(o, false);
     FMenuSettings->SetPopupAuto(false);
     FMenuSettings->ClearSortChecks();
@@ -522,9 +523,10 @@ bool TMainForm::LoadMenuSettingsFileLocked(const QString& fileName)
         if (!FMenuSettings->ApplyMenuChanges(*this, SystemNodeSelected(), &refused) && !refused.isEmpty())
             ShowMessage(QMessageBox::Warning, refused, QMessageBox::Ok);
     }
-    // The calibration factors in the file (result.XCalib, result.YCalib) reach the cutter
-    // only once the calibration exchange of the tests menu is part of the window; until then
-    // "Link Calibration" sends none.
+    // The file's factors travel with it when linked; an absent one leaves the cutter's.
+    if (FSettings.LinkCalibration && result.CalibrationValid && result.XCalib != TMenuSettingsFile::NoCalibration
+        && result.YCalib != TMenuSettingsFile::NoCalibration)
+        WriteCalibration(qint16(result.XCalib), qint16(result.YCalib));
     list->Update();
     if (!result.CalibrationValid)
         ShowError(QStringLiteral("A calibration value of \"%1\" is not a valid integer value.").arg(QDir::toNativeSeparators(fileName)));
@@ -544,6 +546,12 @@ bool TMainForm::SaveMenuSettingsFileLocked(const QString& fileName)
     QString path = fileName;
     if (!fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')))
         path = QDir(FSettings.MenuPath).filePath(fileName);
+    // Linked factors are the cutter's own, read now: a file without them is not written.
+    if (FSettings.LinkCalibration && !ReadLinkedCalibration()) {
+        ShowError(QStringLiteral("The calibration of the cutter cannot be read; \"%1\" was not written.")
+                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     // Factors never read from the cutter are written as absent, so that loading the file
     // with "Link Calibration" on cannot overwrite the cutter's own.
     if (!TMenuSettingsFile::Save(path, *FMenuSettings->MenuList()->Items(), FCalibrationX, FCalibrationY)) {

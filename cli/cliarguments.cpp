@@ -3,6 +3,7 @@
 #include "cuttercommands.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <limits>
@@ -15,6 +16,8 @@ namespace {
 const QStringList kValueOptionsOfCommands {QStringLiteral("--gap"), QStringLiteral("--folder"), QStringLiteral("--ext")};
 
 constexpr int kMaxBaud = 4000000;
+// The largest recut count and gap the cutter takes.
+constexpr int kMaxRecut = 255;
 
 bool ToInt(const QString& text, int low, int high, int* out)
 {
@@ -63,6 +66,7 @@ bool TCliArguments::Parse(const QStringList& args)
 {
     QStringList words;
     QStringList commandOptions;
+    QHash<QString, QString> commandValues;
     bool endOfOptions = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString arg = args.at(i);
@@ -132,10 +136,23 @@ bool TCliArguments::Parse(const QStringList& args)
             ServiceCode = CutterCommands::ServiceCodeFromText(v.toLatin1());
             if (ServiceCode.isEmpty())
                 return Fail(QStringLiteral("--service-code needs 8 hexadecimal digits, not \"%1\"").arg(v));
+        } else if (name == QLatin1String("--pdf")) {
+            if (!value(&v))
+                return false;
+            if (v.isEmpty())
+                return Fail(QStringLiteral("--pdf needs a file name"));
+            PdfFile = v;
+        } else if (name == QLatin1String("--paper")) {
+            if (!value(&v))
+                return false;
+            Paper = v.toLower();
+            if (Paper != QLatin1String("a4") && Paper != QLatin1String("letter"))
+                return Fail(QStringLiteral("--paper is a4 or letter, not \"%1\"").arg(v));
         } else if (kValueOptionsOfCommands.contains(name)) {
             if (!value(&v))
                 return false;
             commandOptions << name;
+            commandValues[name] = v;
         } else {
             if (inlineValue)
                 return Fail(QStringLiteral("unknown option %1").arg(name));
@@ -146,12 +163,19 @@ bool TCliArguments::Parse(const QStringList& args)
         return true;
     if (!ParseCommand(words))
         return false;
+    if (Command == cmdReport && PdfFile.isEmpty())
+        return Fail(QStringLiteral("report needs --pdf FILE"));
+    if (Command != cmdReport && (!PdfFile.isEmpty() || !Paper.isEmpty()))
+        return Fail(QStringLiteral("--pdf and --paper belong to report"));
     for (const QString& option : commandOptions) {
         if (NotAvailable())
             continue;
         if (option == QLatin1String("--system") && Command == cmdMenu)
             System = true;
-        else
+        else if (option == QLatin1String("--gap") && Command == cmdRecut) {
+            if (!ToInt(commandValues.value(option), 0, kMaxRecut, &RecutGap))
+                return Fail(QStringLiteral("--gap needs a whole number of mm from 0 to %1").arg(kMaxRecut));
+        } else
             return Fail(QStringLiteral("unknown option %1 for %2").arg(option, CommandName));
     }
     return true;
@@ -246,11 +270,15 @@ bool TCliArguments::ParseCommand(const QStringList& words)
         }
         return Fail(QStringLiteral("use: test confidence, or test din"));
     }
-    // Accepted as they are until their operations arrive.
+    if (c == QLatin1String("report"))
+        return noArguments(cmdReport);
     if (c == QLatin1String("recut")) {
         Command = cmdRecut;
+        if (rest.size() != 1 || !ToInt(rest.first(), 1, kMaxRecut, &RecutCount))
+            return Fail(QStringLiteral("use: recut N [--gap MM], N from 1 to %1").arg(kMaxRecut));
         return true;
     }
+    // Accepted as they are until their operations arrive.
     if (c == QLatin1String("flash")) {
         Command = cmdFlash;
         return true;
@@ -292,7 +320,11 @@ QString TCliArguments::HelpText()
         "  calibration write X Y\n"
         "                       sets the length calibration factors (-32768 to 32767)\n"
         "  test confidence|din  starts the cutter's built-in test cut\n"
-        "  recut N [--gap MM]   recut the last job N times (not available yet)\n"
+        "  report --pdf FILE [--paper a4|letter]\n"
+        "                       the machine settings report (identification, user menu, memory\n"
+        "                       dump) as a PDF file; paper as the locale measures by default\n"
+        "  recut N [--gap MM]   cuts the last job N more times (1 to 255), MM apart (default: the\n"
+        "                       cutter's RECUT_OFFSET)\n"
         "  flash FILE           firmware load (not available yet)\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"
         "                       serve barcode jobs until interrupted (not available yet)\n"

@@ -23,6 +23,7 @@ public:
         cmdRecut,
         cmdFlash,
         cmdBarcodeServe,
+        cmdReport,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -46,9 +47,13 @@ public:
     int CalibrationX = 0;
     int CalibrationY = 0;
     bool DinTest = false; // test din (else the confidence cut)
+    int RecutCount = 0;
+    int RecutGap = -1; // -1: the cutter's own offset
+    QString PdfFile; // report --pdf
+    QString Paper; // report --paper: "a4", "letter", or empty for the locale's
 
     // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Usb || Command == cmdRecut || Command == cmdFlash || Command == cmdBarcodeServe; }
+    bool NotAvailable() const { return Usb || Command == cmdFlash || Command == cmdBarcodeServe; }
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.

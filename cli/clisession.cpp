@@ -4,10 +4,13 @@
 #include "menuparameter.h"
 #include "menuparameters.h"
 #include "programsettings.h"
+#include "reportdata.h"
+#include "reportform.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 #include "terminaltext.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
@@ -57,6 +60,9 @@ QString SettingLine(const TMenuParameter& item)
     return {};
 }
 
+// The branding's program name.
+constexpr int kAppNameText = 1001;
+
 struct TLibraryDeleter {
     void operator()(TResourceLibrary* library) const { FreeResourceLibrary(library); }
 };
@@ -86,10 +92,11 @@ int TCliSession::Run()
 
 bool TCliSession::Configure()
 {
+    std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
+    FAppName = LoadText(branding.get(), kAppNameText);
     if (FArgs.Verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("orvanta.line.debug=true"));
     // The settings key is the one Orvanta itself uses (the branding library may name another).
-    std::unique_ptr<TResourceLibrary, TLibraryDeleter> branding(LoadResourceLibrary(QStringLiteral("CompanyInfo.dll")));
     const TSettingsStore store(TProgramSettings::SettingsKey(branding.get()));
     FPort.LoadSettings(store, kPortSection);
     if (!FArgs.Port.isEmpty())
@@ -141,8 +148,11 @@ int TCliSession::Execute()
         return CalibrationWrite();
     case TCliArguments::cmdTest:
         return Test();
-    case TCliArguments::cmdNone:
+    case TCliArguments::cmdReport:
+        return Report();
     case TCliArguments::cmdRecut:
+        return Recut();
+    case TCliArguments::cmdNone:
     case TCliArguments::cmdFlash:
     case TCliArguments::cmdBarcodeServe:
         break;
@@ -320,5 +330,66 @@ int TCliSession::Test()
         return stNoLink;
     if (!FCutter.InternalTest(FArgs.DinTest ? TVarnoCutter::itDin : TVarnoCutter::itConfidence))
         return Fail(stFailed, QStringLiteral("test %1: ").arg(FArgs.DinTest ? "din" : "confidence") + Reason());
+    return stOk;
+}
+
+int TCliSession::Recut()
+{
+    namespace C = CutterCommands;
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TVarnoCutter::TOperation op(&FCutter, lsWaiting, "recut");
+    if (!op)
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    // A refusal ends the sequence so that the cutter leaves command mode.
+    auto refused = [this](const QString& what) {
+        const QString reply = QString::fromLatin1(C::TrimReply(FCutter.Report()));
+        FCutter.WriteStr(C::End());
+        return Fail(stFailed, QStringLiteral("recut: the cutter refused %1 (%2)").arg(what, reply));
+    };
+    if (!FCutter.SendPromptedData(C::Opener()))
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    if (FArgs.RecutGap >= 0) {
+        if (!FCutter.SendPromptedData(C::Set("RECUT_OFFSET", FArgs.RecutGap)))
+            return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+        if (C::IsError(FCutter.Report()))
+            return refused(QStringLiteral("the gap %1").arg(FArgs.RecutGap));
+    }
+    if (!FCutter.SendPromptedData(C::Recut(FArgs.RecutCount)))
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    if (C::IsError(FCutter.Report()))
+        return refused(QStringLiteral("to recut"));
+    // The working settings (with the gap) are kept for the copies, as after the recut button.
+    if (FCutter.WriteStr(C::StoreRam() + C::End()) <= 0)
+        return Fail(stFailed, QStringLiteral("recut: ") + Reason());
+    return stOk;
+}
+
+int TCliSession::Report()
+{
+    if (!OpenLink(lngEncapsulated))
+        return stNoLink;
+    TMenuParameters items;
+    QVector<quint16> words(TVarnoCutter::NvramWords, 0);
+    int count = TVarnoCutter::NvramWords;
+    if (!ReadReportData(FCutter, &items, words.data(), &count))
+        return Fail(stFailed, QStringLiteral("report: ") + Reason());
+    TReportContent content;
+    content.AppName = FAppName.isEmpty() ? QStringLiteral("Orvanta") : FAppName;
+    content.Model = FCutter.ModelName;
+    content.SerialNumber = FCutter.SerialNumber;
+    content.Firmware = FCutter.Firmware;
+    content.Brand = FCutter.BrandName;
+    content.Date = QDate::currentDate();
+    content.MenuLines = items.GetAllItems(mlEnglish);
+    content.Nvram = words.mid(0, count);
+    const QPageSize paper = FArgs.Paper == QLatin1String("a4") ? QPageSize(QPageSize::A4)
+        : FArgs.Paper == QLatin1String("letter")               ? QPageSize(QPageSize::Letter)
+                                                               : TPrintForm::DefaultPageSize();
+    QString error;
+    if (!TPrintForm(content).ExportPdf(FArgs.PdfFile, paper, &error)) {
+        Err(QStringLiteral("report: cannot write %1: %2").arg(FArgs.PdfFile, error));
+        return stFailed;
+    }
     return stOk;
 }

@@ -38,6 +38,8 @@ private:
     int CalibrationRead();
     int CalibrationWrite();
     int Test();
+    int Recut();
+    int Report();
 
     void PrintItems(const TMenuParameters& items);
     // Why the last exchange failed, as far as the link can tell.
@@ -49,4 +51,5 @@ private:
     TComPort FPort;
     TVarnoCutter FCutter;
     TStderrProgress FProgress;
+    QString FAppName; // the branding's, for the report
 };

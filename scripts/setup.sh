@@ -8,6 +8,7 @@ PACKAGES=(
   libusb-1.0-0-dev libjpeg62-turbo-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth
+  fonts-liberation poppler-utils
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev
 )

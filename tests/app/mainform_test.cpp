@@ -347,9 +347,9 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     // Commands of the frame, and commands whose work comes later: those never get enabled.
     // Open and Save wait for a menu list view.
     const char* const frame[] = {"tbbPortSetup", "mnuPort", "mnuAutodetectbaudrate", "alExit", "mnuInfo",
-        "mnuUserConfigurations", "alRefresh"};
-    const char* const pending[] = {"tbbTransmit", "tbbRecut", "alOpen", "alSave", "alPrint", "alFlash",
-        "mnuChangeOrigin", "mnuConfidenceCut", "mnuCalibrate"};
+        "mnuUserConfigurations", "alRefresh", "tbbRecut", "mnuConfidenceCut", "mnuDINCut", "mnuFrontSensor",
+        "mnuRearSensor", "mnuCalibrate"};
+    const char* const pending[] = {"tbbTransmit", "alOpen", "alSave", "alPrint", "alFlash", "mnuChangeOrigin"};
     const auto enabled = [&](const char* name) { return Child<QAction>(form.get(), name)->isEnabled(); };
     auto* items = Child<QWidget>(form.get(), "pnlItems");
     auto* combo = Child<QComboBox>(form.get(), "cbItemList");

@@ -11,6 +11,7 @@
 #include "menuparamform.h"
 #include "menusettingsview.h"
 #include "messagepump.h"
+#include "pdftext.h"
 #include "settingsstore.h"
 #include "testsupport.h"
 #include "userdialogs.h"
@@ -29,6 +30,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,7 +55,11 @@ public:
         Messages << text;
         return QMessageBox::Ok;
     }
-    int Exec(QDialog*) override { return QDialog::Rejected; }
+    int Exec(QDialog* dialog) override
+    {
+        Shown << QString::fromLatin1(dialog->metaObject()->className());
+        return OnExec ? OnExec(dialog) : int(QDialog::Rejected);
+    }
     QColor PickColor(QWidget*, const QColor&) override { return {}; }
     QString OpenFileName(QWidget*, const QString& caption, const QString& path, const QString& filter) override
     {
@@ -65,6 +74,8 @@ public:
     }
 
     QStringList Messages;
+    QStringList Shown; // class names of the dialogs shown
+    std::function<int(QDialog*)> OnExec;
     QStringList Asked;
     QString OpenAnswer;
     QString SaveAnswer;
@@ -420,3 +431,103 @@ TEST_F(MainViews, ListColumnsAndTheUsersStyleSurviveARestart)
     EXPECT_EQ(form->UsersView()->ViewStyle(), vsList);
     EXPECT_EQ(form->MenuSettingsView()->ListView()->ReportView()->columnWidth(1), 133);
 }
+
+// The report of the menu list shown: the print dialog (never for the preview, and never with
+// printing to a file), the preview, and the PDF export, each read from the cutter.
+class Report : public MainViews, public ::testing::WithParamInterface<bool> {
+protected:
+    // Runs a report action until the window has finished with it.
+    void Run(TMainForm* form, const char* action, const std::function<bool()>& done)
+    {
+        dialogs->Shown.clear();
+        Child<QAction>(form, action)->trigger();
+        EXPECT_TRUE(MessagePump::PumpUntil([&] { return done() && !form->Working(); }, kDeadlineMs)) << action;
+    }
+
+    QStringList FirstPage(const QString& file)
+    {
+        return PdfText::Lines(PdfText::Pages(file).value(0));
+    }
+};
+
+TEST_P(Report, PrintPreviewAndPdfOfTheMenuListShown)
+{
+    const bool system = GetParam();
+    StartCutter();
+    QWidget keyboard;
+    keyboard.show();
+    if (system)
+        QTest::keyPress(keyboard.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    auto form = Show();
+    if (system)
+        QTest::keyRelease(keyboard.windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+    const int node = system ? 5 : 1;
+    ASSERT_EQ(Select(form.get(), node), std::make_pair(node, true)) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return Child<QAction>(form.get(), "alPreview")->isEnabled(); }, kDeadlineMs));
+    const QString caption = system ? "System menu settings" : "User menu settings";
+    const QString header = "Machine Settings : Varno CX 1300";
+
+    // Preview: only the preview window, with the report's title and pages.
+    int pages = 0;
+    QString title;
+    dialogs->OnExec = [&](QDialog* d) {
+        title = d->windowTitle();
+        if (auto* widget = d->findChild<QPrintPreviewWidget*>()) {
+            widget->updatePreview();
+            pages = widget->pageCount();
+        }
+        return int(QDialog::Accepted);
+    };
+    int queries = Count("QUERY");
+    Run(form.get(), "alPreview", [&] { return !dialogs->Shown.isEmpty(); });
+    EXPECT_EQ(dialogs->Shown, QStringList {"QPrintPreviewDialog"});
+    EXPECT_EQ(title, QString("Orvanta - Varno CX 1300"));
+    EXPECT_GE(pages, 1);
+    EXPECT_GT(Count("QUERY"), queries);
+    EXPECT_EQ(form->ProgressBar()->value(), 0);
+    EXPECT_TRUE(form->StatusText(1).isEmpty());
+
+    // Print: cancelled before the cutter is asked; accepted, printed. No printing to a file.
+    bool toFile = true;
+    const QString printed = QDir(data.path()).filePath("printed.pdf");
+    int answer = QDialog::Rejected;
+    dialogs->OnExec = [&](QDialog* d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        toFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+        // Standing in for a printer.
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(printed);
+        return answer;
+    };
+    queries = Count("QUERY");
+    Run(form.get(), "alPrint", [&] { return !dialogs->Shown.isEmpty(); });
+    EXPECT_EQ(dialogs->Shown, QStringList {"QPrintDialog"});
+    EXPECT_FALSE(toFile);
+    EXPECT_EQ(Count("QUERY"), queries) << "a cancelled print never reaches the cutter";
+    EXPECT_FALSE(QFile::exists(printed));
+    answer = QDialog::Accepted;
+    Run(form.get(), "alPrint", [&] { return QFile::exists(printed); });
+    QStringList page = FirstPage(printed);
+    EXPECT_EQ(page.value(0), header);
+    EXPECT_TRUE(page.contains(caption)) << page.join('\n').toStdString();
+    EXPECT_TRUE(page.last().startsWith("Orvanta ")) << page.last().toStdString();
+    EXPECT_TRUE(page.last().endsWith(" Page 1")) << page.last().toStdString();
+
+    // Export PDF: the file chosen holds the same report.
+    const QString exported = QDir(data.path()).filePath("exported.pdf");
+    dialogs->SaveAnswer = exported;
+    Run(form.get(), "alExportPdf", [&] { return QFile::exists(exported); });
+    EXPECT_TRUE(dialogs->Shown.isEmpty());
+    EXPECT_TRUE(dialogs->Asked.last().contains("*.pdf")) << dialogs->Asked.last().toStdString();
+    page = FirstPage(exported);
+    EXPECT_EQ(page.value(0), header);
+    EXPECT_TRUE(page.contains(caption)) << page.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, Report, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "System" : "User"); });

@@ -1,6 +1,7 @@
 // orvanta-cli as users run it: the built program against the virtual cutter on a
 // pseudo-terminal, checking what it prints, its exit status and the bytes the cutter received.
 #include "cuttercommands.h"
+#include "pdftext.h"
 #include "programsettings.h"
 #include "settingsstore.h"
 #include "testsupport.h"
@@ -197,11 +198,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"CalibrationNotANumber", {"calibration", "write", "x", "y"}, "whole numbers"},
         UsageCase {"UnknownTest", {"test", "tracking"}, "test confidence"},
         // Operations that arrive with later work.
-        UsageCase {"Recut", {"recut", "3", "--gap", "10"}, "recut: not available yet"},
+        UsageCase {"RecutWithoutCount", {"recut"}, "recut N"},
+        UsageCase {"RecutNone", {"recut", "0"}, "N from 1 to 255"},
+        UsageCase {"RecutBadGap", {"recut", "3", "--gap", "5."}, "--gap"},
         UsageCase {"Flash", {"flash", "firmware.bin"}, "flash: not available yet"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
-        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"}),
+        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"},
+        UsageCase {"ReportWithoutFile", {"report"}, "report needs --pdf FILE"},
+        UsageCase {"PdfOfAnotherCommand", {"identify", "--pdf", "out.pdf"}, "belong to report"},
+        UsageCase {"UnknownPaper", {"report", "--pdf", "out.pdf", "--paper", "a5"}, "a4 or letter"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, HelpListsEveryCommandAndTheExitStatuses)
@@ -215,7 +221,7 @@ TEST_F(Cli, HelpListsEveryCommandAndTheExitStatuses)
         for (const char* word : {"--port", "--baud", "--autobaud", "--usb", "--service-code", "--quiet", "identify",
                  "menu [--system]", "get NAME", "set NAME=VALUE", "send FILE", "nvram read", "calibration read",
                  "calibration write X Y", "test confidence|din", "recut N", "flash FILE", "barcode-serve",
-                 "3 the link could not be opened"})
+                 "report --pdf FILE", "3 the link could not be opened"})
             EXPECT_TRUE(r.Out.contains(word)) << word;
     }
 }
@@ -517,6 +523,43 @@ INSTANTIATE_TEST_SUITE_P(Codes, NvramRead,
         NvramCase {"OptionBeforeSetting", "55AA55AA", "55AA55AA", "0F1E2D3C"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// --- report ---
+
+TEST_F(Cli, ReportWritesThePdfWithoutADisplay)
+{
+    Start();
+    // No display and no platform chosen: the program draws off screen by itself.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    const QString file = QDir(config.path()).filePath(QStringLiteral("settings.pdf"));
+    const TRun r = Run({QStringLiteral("report"), QStringLiteral("--pdf"), file, QStringLiteral("--paper=letter")});
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    ASSERT_TRUE(r.Finished);
+    ASSERT_EQ(r.Status, 0) << r << Dump();
+    EXPECT_TRUE(r.Out.isEmpty()) << r;
+    EXPECT_TRUE(PdfText::Info(file).contains("(letter)")) << PdfText::Info(file).toStdString();
+
+    const QStringList pages = PdfText::Pages(file);
+    ASSERT_GE(pages.size(), 2) << "the whole memory image does not fit one page";
+    const QStringList first = PdfText::Lines(pages.first());
+    for (const char* line : {"Machine Settings : Varno CX 1300", "Machine type : Varno CX 1300",
+             "Serial Number : 104233-00871", "User menu settings", "NVRAM dump"})
+        EXPECT_TRUE(first.contains(QLatin1String(line))) << line << "\n" << pages.first().toStdString();
+    EXPECT_TRUE(pages.first().contains("Velocity = 400 mm/s")) << pages.first().toStdString();
+    // The cutter's own memory, in decimal, ten words a line.
+    QStringList dump {QStringLiteral("0 :")};
+    for (int i = 0; i < 10; ++i)
+        dump << QString::number(sim.Memory().at(i));
+    EXPECT_TRUE(first.contains(dump.join(' '))) << pages.first().toStdString();
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(PdfText::Lines(pages.at(p)).last().endsWith(QStringLiteral("Page %1").arg(p + 1))) << p;
+    ASSERT_TRUE(BackInPlotMode()) << Dump();
+}
+
 // --- calibration ---
 
 struct CalibrationReadCase {
@@ -598,6 +641,43 @@ TEST_F(Cli, CalibrationWriteOnAnOlderCutterWithoutMediaChangesNothing)
     EXPECT_TRUE(BackInPlotMode());
     EXPECT_EQ(sim.Memory(), before);
     sim.Inspect([](const TCutterEngine& e) { EXPECT_EQ(e.MemoryWrites(), 0); });
+}
+
+// --- recut ---
+
+TEST_F(Cli, RecutRepeatsTheLastJobWithTheGap)
+{
+    Start();
+    // Nothing cut yet: the cutter refuses, and the program says so.
+    const TRun none = Run({"recut", "2"});
+    ASSERT_TRUE(none.Finished);
+    EXPECT_EQ(none.Status, 1) << none;
+    EXPECT_TRUE(none.Err.contains("refused to recut")) << none;
+    EXPECT_TRUE(BackInPlotMode()) << Dump();
+
+    QTemporaryDir dir;
+    QFile job(dir.filePath("job.plt"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write(";: ECM U A 0,0 D 100,0 U Z ");
+    job.close();
+    ASSERT_EQ(Run({"--quiet", "send", job.fileName()}).Status, 0);
+    ASSERT_TRUE(sim.WaitUntil([](const TCutterEngine& e) { return e.JobsEnded() == 1; }, kDeadlineMs));
+
+    for (const QStringList& args : {QStringList {"recut", "3", "--gap", "10"}, QStringList {"recut", "1"}}) {
+        const TRun r = Run(args);
+        ASSERT_TRUE(r.Finished);
+        EXPECT_EQ(r.Status, 0) << r << Dump();
+        EXPECT_TRUE(r.Out.isEmpty()) << r;
+    }
+    ASSERT_TRUE(BackInPlotMode()) << Dump();
+    QList<TRecut> recuts;
+    sim.Inspect([&](const TCutterEngine& e) { recuts = e.Recuts(); });
+    ASSERT_EQ(recuts.size(), 2) << Dump();
+    EXPECT_EQ(recuts[0].Count, 3);
+    EXPECT_EQ(recuts[0].Offset, "10");
+    EXPECT_EQ(recuts[1].Count, 1);
+    EXPECT_EQ(recuts[1].Offset, "10") << "without --gap the cutter's offset stays";
+    EXPECT_EQ(sim.Commands().count("STORE RAM"), 2);
 }
 
 // --- built-in tests ---

@@ -344,7 +344,7 @@ TEST(Corvel, ASecondStartBringsTheFirstToTheFrontAndEnds)
     first.setProcessEnvironment(env);
     first.start(program, {"--prefix", prefix.Folder()});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(runtime.path() + "/corvel/Corvel.sock"); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(runtime.path() + "/orvanta/corvel/Corvel.sock"); }, 60000));
 
     QProcess second;
     second.setProcessEnvironment(env);
