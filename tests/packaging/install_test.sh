@@ -186,6 +186,9 @@ if [ -f "$tmp/orvanta-cli.txt" ]; then
     for option in $(grep -o -E -- '--[a-z][a-z-]*' "$tmp/help.txt" | sort -u); do
         check "orvanta-cli(1) documents $option" grep -q -F -- "$option" "$tmp/orvanta-cli.txt"
     done
+    for command in $(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p' "$tmp/help.txt"); do
+        check "orvanta-cli(1) documents the command $command" grep -q -E "^ {7}$command( |$)" "$tmp/orvanta-cli.txt"
+    done
 fi
 
 # The virtual cutter, with its profile from the installed data folder.
