@@ -67,6 +67,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    // The installed desktop entry: the desktop shows its name and icon for the window.
+    QApplication::setDesktopFileName(QStringLiteral("com.varno.Orvanta"));
     try {
         return Run(app);
     } catch (const std::exception& e) {

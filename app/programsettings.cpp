@@ -1,5 +1,6 @@
 #include "programsettings.h"
 
+#include "installlayout.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 
@@ -130,7 +131,9 @@ QString TProgramSettings::ProgramFolder()
 QString TProgramSettings::DataFolder()
 {
     const QString program = ProgramFolder();
-    return DataFolder(program, QFileInfo(program).isWritable(),
+    // An installed program's folder is shared (and the per-user one holds other programs too):
+    // its queue and menu files go to the user's data folder even when it could be written.
+    return DataFolder(program, QFileInfo(program).isWritable() && !InstallLayout::Installed(program),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 

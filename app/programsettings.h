@@ -68,8 +68,7 @@ public:
     // The program's folder with a trailing separator.
     static QString ProgramFolder();
     // The default of "MenuPath" and "Path": the program's folder, unless it cannot be written
-    // (an installed program's folder is read-only): then the user's data folder. Both with a
-    // trailing separator.
+    // or the program is installed: then the user's data folder. Both with a trailing separator.
     static QString DataFolder();
     static QString DataFolder(const QString& programFolder, bool programFolderWritable, const QString& userFolder);
     static QString DefaultBarcodeRoot();

@@ -1,5 +1,7 @@
 #include "resourcelibrary.h"
 
+#include "installlayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -223,8 +225,12 @@ void TResourceLibrary::SetExtraSearchPath(const QStringList& dirs)
 QStringList TResourceLibrary::SearchPath()
 {
     QStringList dirs;
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         dirs << QCoreApplication::applicationDirPath();
+        // An installed program keeps its libraries in a private folder, not beside itself.
+        if (InstallLayout::Installed())
+            dirs << InstallLayout::LibraryFolder();
+    }
     dirs << ExtraSearchPath();
     const QString env = qEnvironmentVariable("ORVANTA_RESOURCE_PATH");
     if (!env.isEmpty())

@@ -28,8 +28,9 @@ public:
     // Where a library of that name would be loaded from; empty when none is found.
     static QString Locate(const QString& libraryFileName);
 
-    // Folders searched after the program's own folder (tests and the build tree add theirs;
-    // ORVANTA_RESOURCE_PATH adds a colon-separated list).
+    // Folders searched after the program's own folder and, for an installed program, its
+    // private library folder (tests and the build tree add theirs; ORVANTA_RESOURCE_PATH adds
+    // a colon-separated list).
     static void SetExtraSearchPath(const QStringList& dirs);
     static QStringList SearchPath();
 

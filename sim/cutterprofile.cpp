@@ -1,5 +1,7 @@
 #include "cutterprofile.h"
 
+#include "installlayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -273,13 +275,18 @@ const QList<int>& TCutterProfile::SpeedTable()
 QStringList TCutterProfile::SearchFolders()
 {
     QStringList dirs;
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/profiles");
+        if (InstallLayout::Installed())
+            dirs << InstallLayout::DataFolder() + QStringLiteral("/profiles");
+    }
     const QByteArray env = qgetenv("ORVANTA_SIM_PROFILES");
     if (!env.isEmpty())
         dirs << QString::fromLocal8Bit(env);
 #ifdef ORVANTA_SIM_PROFILE_SOURCE_DIR
-    dirs << QStringLiteral(ORVANTA_SIM_PROFILE_SOURCE_DIR);
+    // The source tree only serves a program that runs from its build tree.
+    if (!InstallLayout::Installed())
+        dirs << QStringLiteral(ORVANTA_SIM_PROFILE_SOURCE_DIR);
 #endif
     return dirs;
 }

@@ -69,7 +69,8 @@ public:
     const TSimItem* FindItem(const QByteArray& key, bool system) const;
 
     // Reads a profile by file path, or by name from the profile folders (beside the program
-    // in "profiles/", then the source folder). Returns false with a message in error.
+    // in "profiles/", an installed program's data folder, then the source folder while the
+    // program runs from its build tree). Returns false with a message in error.
     bool Load(const QString& nameOrFile, QString* error);
     bool LoadFromJson(const QByteArray& json, QString* error);
 
