@@ -7,7 +7,21 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcLineTraffic, "orvanta.line", QtWarningMsg)
+namespace {
+
+// Writable: the log file switches the debug messages on and off.
+QLoggingCategory& LineTrafficCategory()
+{
+    static QLoggingCategory category("orvanta.line", QtWarningMsg);
+    return category;
+}
+
+} // namespace
+
+const QLoggingCategory& lcLineTraffic()
+{
+    return LineTrafficCategory();
+}
 
 namespace LineTraffic {
 
@@ -52,7 +66,7 @@ bool WriteToFile(const QString& path, QString* error)
             qInstallMessageHandler(gPreviousHandler);
             gPreviousHandler = nullptr;
             file.reset();
-            lcLineTraffic().setEnabled(QtDebugMsg, false);
+            LineTrafficCategory().setEnabled(QtDebugMsg, false);
         }
         return true;
     }
@@ -65,7 +79,7 @@ bool WriteToFile(const QString& path, QString* error)
     if (!file)
         gPreviousHandler = qInstallMessageHandler(FileHandler);
     file = std::move(next);
-    lcLineTraffic().setEnabled(QtDebugMsg, true);
+    LineTrafficCategory().setEnabled(QtDebugMsg, true);
     return true;
 }
 
