@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  clang libclang-rt-dev
 )
 
 missing=()
