@@ -53,6 +53,6 @@ for name in "${names[@]}"; do
     echo "   FAULT: see $build/stats/$name.log and $build/artifacts/"
     status=1
   fi
-  grep -E '^(stat::|#[0-9]+ +DONE)' "$build/stats/$name.log" | sed 's/^/   /' || true
+  grep -aE '^(stat::|#[0-9]+[[:space:]]+DONE)' "$build/stats/$name.log" | sed 's/^/   /' || true
 done
 exit $status
