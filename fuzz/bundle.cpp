@@ -6,7 +6,6 @@
 #include "resourcelibrary.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
 #include <QResource>
@@ -47,25 +46,31 @@ private:
     char* FBase = nullptr;
 };
 
-void ReadEverything(const QString& root)
+// Every entry the reader lists, folder by folder. A name such as "x/.." leads back up the tree,
+// so the walk is bounded by depth and by the number of entries a bundle of that size can hold.
+void ReadEverything(const QString& folder, int depth, qsizetype* budget)
 {
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    if (depth > 64)
+        return;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (--*budget < 0)
+            return;
+        const QString path = folder + QLatin1Char('/') + name;
         // Names out of their hash order are listed but not found: such an entry is missing,
         // which is harmless.
         QResource resource(path);
         if (!resource.isValid())
             continue;
         if (QFileInfo(path).isDir()) {
-            QDir(path).entryList();
+            ReadEverything(path, depth + 1, budget);
             continue;
         }
         QFile f(path);
         FUZZ_CHECK(f.open(QIODevice::ReadOnly), "an entry that is found cannot be opened");
         const QByteArray bytes = f.readAll();
         FUZZ_CHECK(bytes.size() == resource.size(), "an entry reads other than its size");
-        if (path.endsWith(QLatin1String("/strings.txt")))
+        if (name == QLatin1String("strings.txt"))
             TResourceLibrary::ParseStringTable(bytes);
     }
 }
@@ -84,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString root = QStringLiteral("/fuzzbundle");
     if (!QResource::registerResource(placed, root))
         return 0;
-    ReadEverything(QLatin1Char(':') + root);
+    // A tree node takes at least 14 bytes.
+    qsizetype budget = bundle.size() / 14 + 1;
+    ReadEverything(QLatin1Char(':') + root, 0, &budget);
     QResource::unregisterResource(placed, root);
     return 0;
 }

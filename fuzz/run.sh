@@ -7,7 +7,7 @@
 #
 #   bash fuzz/run.sh [--seconds N] [--jobs N] [HARNESS...]     (default: all harnesses)
 #
-# A broken input is replayed with  build/fuzz/bin/fuzz_NAME FILE ; once fixed, copy it into
+# A broken input is replayed with  build/fuzz/bin/fuzz/fuzz_NAME FILE ; once fixed, copy it into
 # fuzz/regressions/NAME/ so that every build replays it from then on.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,7 +49,7 @@ for name in "${names[@]}"; do
     options+=(-fork="$jobs" -ignore_crashes=1)
   fi
   echo "== $name ($seconds s)"
-  if ! (cd "$build" && "$build/bin/fuzz_$name" "${options[@]}" "$work" "${inputs[@]}") >"$build/stats/$name.log" 2>&1; then
+  if ! (cd "$build" && "$build/bin/fuzz/fuzz_$name" "${options[@]}" "$work" "${inputs[@]}") >"$build/stats/$name.log" 2>&1; then
     echo "   FAULT: see $build/stats/$name.log and $build/artifacts/"
     status=1
   fi

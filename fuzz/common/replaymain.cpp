@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
