@@ -2,12 +2,15 @@
 #include "fuzzsupport.h"
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
+    // In memory where the system offers it: writing the file back syncs it to disk.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/orvanta-fuzz-XXXXXX")
+                                                                          : QDir::tempPath() + QStringLiteral("/orvanta-fuzz-XXXXXX"));
     static TSingleInstance instance(QStringLiteral("FuzzHandOff"), folder.path());
     const QByteArray text = FuzzBytes(data, size);
     {
