@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TMenuSettingsFile::TLoadResult again = TMenuSettingsFile::Apply(TMenuSettingsFile::SplitLines(file), *fresh);
     FUZZ_CHECK(again.CalibrationValid && again.XCalib == x && again.YCalib == y, "the calibration read back differs");
     FUZZ_CHECK(FileText(*fresh, x, y) == file, "the settings file read back is saved differently");
-    for (int i = 0; i < count; ++i)
-        FUZZ_CHECK(fresh->Item(i)->Value() == items->Item(i)->Value(), "a setting read back differs");
+    // The file never holds the active configuration ("CONFIGUSER"), though one that names it
+    // selects it when read.
+    for (int i = 0; i < count; ++i) {
+        if (items->Item(i)->NativeParam() != QLatin1String("CONFIGUSER"))
+            FUZZ_CHECK(fresh->Item(i)->Value() == items->Item(i)->Value(), "a setting read back differs");
+    }
     return 0;
 }
