@@ -254,6 +254,8 @@ void TVarnoCutter::Abort()
 
 void TVarnoCutter::DelayMS(double ms)
 {
+    if (FMaxDelay >= 0)
+        ms = std::min(ms, double(FMaxDelay));
     MessagePump::PumpDelay(int(std::ceil(ms)));
 }
 

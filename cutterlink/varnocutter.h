@@ -119,6 +119,10 @@ public:
     // is known to answer quickly, such as a local test device.
     int MaxTimeOut() const { return FMaxTimeOut; }
     void SetMaxTimeOut(int ms) { FMaxTimeOut = std::max(0, ms); }
+    // An upper bound for the pauses the link takes to let the cutter settle (negative: none).
+    // For a device that needs no settling, such as an in-memory test device.
+    int MaxDelay() const { return FMaxDelay; }
+    void SetMaxDelay(int ms) { FMaxDelay = ms; }
 
     void Open();
     void Close();
@@ -276,6 +280,7 @@ private:
     QTimer* FTimeOutTimer;
     int FTimeOutInterval = DetectionTimeOut;
     int FMaxTimeOut = 0;
+    int FMaxDelay = -1;
     TLinkState FState = lsIdle;
     int FOperationDepth = -1; // event depth the running operation began at; -1: none
     TLinkFailure FFailure;

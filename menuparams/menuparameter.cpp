@@ -88,7 +88,11 @@ bool TMenuParameter::ParseDescription(const QString& description, const QStringL
     s.remove(0, name.size() + 3);
     FOptions.clear();
     FNativeOptions.clear();
-    ParseBody(s);
+    // Without a key the item could be neither asked for nor set (it would go out as "SET =v.").
+    if (name.isEmpty())
+        FMode = emInvalid;
+    else
+        ParseBody(s);
 
     if (itemKeys) {
         const QString& key = FMode == emInvalid ? QStringLiteral("UNKNOWN") : FNativeParam;

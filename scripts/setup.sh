@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation poppler-utils
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -24,3 +24,8 @@ echo "== sanitizer build"
 run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON
 echo "== optimised build"
 run_suite "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=OFF
+echo "== fuzz harnesses (clang, libFuzzer): each over its corpus, then a few seconds more"
+cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build/fuzz" --target fuzzers
+(cd "$top/build/fuzz" && ctest -L fuzz --output-on-failure)

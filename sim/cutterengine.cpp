@@ -250,8 +250,6 @@ void TCutterEngine::FlushPlot()
         return;
     }
     FScanner.Feed(chunk);
-    if (FScanner.Drawn())
-        FHaveJob = true;
 }
 
 bool TCutterEngine::DmplActive() const

@@ -101,6 +101,7 @@ private:
     void DmplMemoryWrite(const QVector<quint16>& words) override;
     void DmplTestCut(int n) override;
     void DmplJobEnd() override;
+    void DmplStroke() override { FHaveJob = true; }
 
     static QByteArray Slot(const TSimItem& item) { return (item.System ? "S:" : "U:") + item.Key; }
     void Byte(char c);

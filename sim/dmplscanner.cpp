@@ -65,6 +65,7 @@ void TDmplScanner::Number(int v)
             ++FStrokes;
         FMaxX = qMax(FMaxX, qMax(FX, nx));
         FMaxY = qMax(FMaxY, qMax(FY, ny));
+        FEvents->DmplStroke();
     }
     FX = nx;
     FY = ny;

@@ -15,6 +15,9 @@ public:
     virtual void DmplMemoryWrite(const QVector<quint16>& words) = 0; // the words after an accepted NW
     virtual void DmplTestCut(int n) = 0;                            // "T(n)"
     virtual void DmplJobEnd() = 0;                                  // "Z"
+    // A stroke was drawn with the pen down: the input is a job, even when a later ";:" starts
+    // the next input before anyone looks at Drawn().
+    virtual void DmplStroke() {}
 };
 
 // Reads plot data as DMPL, incrementally: a token split between two transmissions is taken

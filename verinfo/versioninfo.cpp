@@ -257,14 +257,19 @@ QByteArray TVersionInfo::BlockFromElf(const QByteArray& d)
     const int shentsize = U16(d, is64 ? 0x3A : 0x2E);
     const int shnum = U16(d, is64 ? 0x3C : 0x30);
     const int shstrndx = U16(d, is64 ? 0x3E : 0x32);
+    const quint64 fileSize = quint64(d.size());
+    // Offsets and sizes are the file's own 64-bit numbers: compared so that no sum can wrap.
+    auto fits = [fileSize](quint64 offset, quint64 size) { return offset <= fileSize && size <= fileSize - offset; };
     auto section = [&](int i, quint64* offset, quint64* size, quint32* name) -> bool {
+        if (shoff > fileSize || quint64(i) * shentsize > fileSize - shoff)
+            return false;
         const quint64 s = shoff + quint64(i) * shentsize;
-        if (s + (is64 ? 64 : 40) > quint64(d.size()))
+        if (!fits(s, is64 ? 64 : 40))
             return false;
         *name = U32(d, s);
         *offset = is64 ? U64(d, s + 24) : U32(d, s + 16);
         *size = is64 ? U64(d, s + 32) : U32(d, s + 20);
-        return *offset + *size <= quint64(d.size());
+        return fits(*offset, *size);
     };
     quint64 strOff = 0, strSize = 0;
     quint32 unused = 0;

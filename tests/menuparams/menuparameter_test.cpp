@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseDescription, ::testing::Values(
     ParseCase{"USER02NAME : STRING{8} =  ", emString, 0, 8, 0, 0, {"", "8"}},
     ParseCase{"TABLE : array{0..99} = 1,2,\"3 4\"", emArray, 0, 99, 0, 0, {"1", "2", "3 4"}},
     ParseCase{"WHAT : float{1..2} = 1", emInvalid, 0, 0, 0, 0, {}},
-    ParseCase{"NOBRACE : numeric 1..2 = 1", emInvalid, 0, 0, 0, 0, {}}));
+    ParseCase{"NOBRACE : numeric 1..2 = 1", emInvalid, 0, 0, 0, 0, {}},
+    // No blank, so no item key: nothing the cutter could be asked about or set.
+    ParseCase{"abcnumeric{1..5}=3", emInvalid, 0, 0, 0, 0, {}},
+    ParseCase{"x_;enumtext{A,B}=A", emInvalid, 0, 0, 0, 0, {}}));
 
 TEST(MenuParameter, PromptCharactersAndBlanksAroundTheLineAreIgnored)
 {

@@ -116,6 +116,9 @@ const TScript kScripts[] = {
       {"END.;: ECM U A 0,0 D 100,0 U Z ", kReady},
       {"\x1b;@:\nRECUT 0.", kReady + kBadValue},
       {"RECUT 3.", kReady}}},
+    // What was drawn stays a job when a new input (";:") follows in the same transmission.
+    {"RecutAfterADrawingAndANewInput", "current",
+     {{kOpen, kReady}, {"END.;: U 0,0 D 100,0 ;: U ", kReady}, {"\x1b;@:\nRECUT 2.", kReady + kReady}}},
     // A file without DMPL's "Z" is a job too: HPGL read by automatic recognition or by HPGL emulation.
     {"RecutAfterAnHpglFile", "current",
      {{kOpen, kReady}, {"END.IN;SP1;PU0,0;PD400,0;PU;", kReady}, {"\x1b;@:\nRECUT 2.", kReady + kReady}}},

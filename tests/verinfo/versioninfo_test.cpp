@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryFile>
 
 namespace {
@@ -19,6 +22,43 @@ TVersionInfo::TFields SampleFields()
                  {"LegalCopyright", QString::fromUtf8("© 2026 Varno")}};
     return f;
 }
+
+// Section header fields of a 64-bit ELF image.
+struct ElfSections {
+    explicit ElfSections(const QByteArray& image) : Image(image)
+    {
+        Offset = Get<quint64>(0x28);
+        EntrySize = Get<quint16>(0x3A);
+        Count = Get<quint16>(0x3C);
+        Names = Get<quint16>(0x3E);
+    }
+    template <typename T> T Get(qint64 at) const
+    {
+        T v = 0;
+        std::memcpy(&v, Image.constData() + at, sizeof(T));
+        return v;
+    }
+    template <typename T> void Put(qint64 at, T v) { std::memcpy(Image.data() + at, &v, sizeof(T)); }
+    qint64 Header(int i) const { return qint64(Offset + quint64(i) * EntrySize); }
+    int Find(const char* name) const
+    {
+        const quint64 names = Get<quint64>(Header(Names) + 24);
+        for (int i = 0; i < Count; ++i) {
+            if (qstrcmp(Image.constData() + names + Get<quint32>(Header(i)), name) == 0)
+                return i;
+        }
+        return -1;
+    }
+    // Offset and size of a section, as its header gives them.
+    void Place(int i, quint64 offset, quint64 size)
+    {
+        Put<quint64>(Header(i) + 24, offset);
+        Put<quint64>(Header(i) + 32, size);
+    }
+    QByteArray Image;
+    quint64 Offset = 0;
+    int EntrySize = 0, Count = 0, Names = 0;
+};
 
 } // namespace
 
@@ -41,6 +81,27 @@ TEST(VersionInfo, BuiltBlockAnswersTheQueriesOfTheVersionApi)
     v.Query("\\StringFileInfo\\040704b0\\CompanyName", &found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(v.Value("NoSuchKey").isEmpty());
+}
+
+// A section whose offset and size add up past 2^64 lands, wrapped, inside the file: such a
+// section lies outside the file and is never read.
+TEST(VersionInfo, ElfSectionsBeyondTheFileAreNotRead)
+{
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const ElfSections sound(self.readAll());
+    ASSERT_FALSE(TVersionInfo::BlockFromElf(sound.Image).isEmpty());
+    const int version = sound.Find(".orvanta_version");
+    ASSERT_GE(version, 0);
+    const quint64 wrapping = ~quint64(0) - 0xFFFF;
+    for (const int section : {sound.Names, version}) {
+        ElfSections broken = sound;
+        broken.Place(section, wrapping, 0x10000 + 16);
+        EXPECT_TRUE(TVersionInfo::BlockFromElf(broken.Image).isEmpty()) << section;
+    }
+    ElfSections farTable = sound;
+    farTable.Put<quint64>(0x28, ~quint64(0) - 8);
+    EXPECT_TRUE(TVersionInfo::BlockFromElf(farTable.Image).isEmpty());
 }
 
 TEST(VersionInfo, MalformedBlocksAreRejectedWithoutReadingPastTheirEnd)
