@@ -79,7 +79,8 @@ TCliSession::TCliSession(const TCliArguments& args)
 int TCliSession::Run()
 {
     if (FArgs.NotAvailable()) {
-        Err(QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
+        Err(FArgs.Usb ? QStringLiteral("--usb: the USB transport is not available yet")
+                      : QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
         return stUsage;
     }
     if (!Configure())
@@ -109,14 +110,6 @@ bool TCliSession::Configure()
     FCutter.SetPort(prtSerial);
     FCutter.SetAutoDetectBaudrate(FArgs.AutoBaud);
     FCutter.SetServiceCode(FArgs.ServiceCode.isEmpty() ? CutterCommands::LoadServiceCode(store) : FArgs.ServiceCode);
-    if (FArgs.Usb) {
-        // Where to look for the cutter is Orvanta's setting too.
-        FUsb.LoadSettings(store, QStringLiteral("USB"));
-        FUsb.SetProgressBar(&FProgress);
-        FCutter.SetUSB(&FUsb);
-        FCutter.SetPort(prtUSB);
-        return true;
-    }
     // The port component has a designed default device; a script must not reach it by accident.
     const bool stored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
     if (FArgs.Port.isEmpty() && !stored) {
@@ -182,13 +175,8 @@ QString TCliSession::Reason() const
 
 int TCliSession::Fail(int status, const QString& what)
 {
-    Err(LinkName() + QStringLiteral(": ") + what);
+    Err(FPort.Port() + QStringLiteral(": ") + what);
     return status;
-}
-
-QString TCliSession::LinkName() const
-{
-    return FArgs.Usb ? QStringLiteral("USB") : FPort.Port();
 }
 
 int TCliSession::Identify()
@@ -210,7 +198,7 @@ int TCliSession::Identify()
     Out(QStringLiteral("x_calibration=%1").arg(qint16(c.XCalibration)));
     Out(QStringLiteral("y_calibration=%1").arg(qint16(c.YCalibration)));
     if (c.ServiceCodeRefused)
-        Err(LinkName()
+        Err(FPort.Port()
             + QStringLiteral(": identify: %1; the memory-image values are unavailable. Give the cutter's code "
                              "with --service-code, or store it in Orvanta's settings (section Service, value "
                              "Access Code).")
@@ -281,7 +269,6 @@ int TCliSession::Send()
         return stNoLink;
     FCutter.SetProgressBar(&FProgress);
     FCutter.SetShowProgress(!FArgs.Quiet);
-    FUsb.SetShowProgress(!FArgs.Quiet);
     for (const QString& file : FArgs.Items) {
         if (!SendFile(file))
             return stFailed;

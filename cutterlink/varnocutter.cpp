@@ -50,11 +50,6 @@ TVarnoCutter::TVarnoCutter(QObject* parent)
 TVarnoCutter::~TVarnoCutter()
 {
     UnbindComPort();
-    // The transport may outlive the connection: its events must not reach it any more.
-    if (FUSB) {
-        FUSB->OnOpen = nullptr;
-        FUSB->OnClose = nullptr;
-    }
 }
 
 void TVarnoCutter::SetComPort(TComPort* port)
@@ -162,21 +157,6 @@ bool TVarnoCutter::Fail(TFailureCause cause, const QByteArray& step, const QByte
     return false;
 }
 
-bool TVarnoCutter::UsbFailure(const QByteArray& step, TFailureCause fallback, const QString& detail)
-{
-    if (FTimedOut)
-        return Fail(fcTimeOut, step);
-    const TLinkFailure usb = FUSB ? FUSB->LastFailure() : TLinkFailure();
-    if (!usb.Failed())
-        return Fail(fallback, step, QByteArray(), detail);
-    // A file's name is the step of a failure to open or read it.
-    const bool file = usb.Cause == fcFileOpen || usb.Cause == fcFileRead;
-    Fail(usb.Cause, file ? usb.Step : step, QByteArray(), usb.Detail);
-    if (usb.Cause == fcTimeOut)
-        FFailure.TimeOutMs = usb.TimeOutMs;
-    return false;
-}
-
 bool TVarnoCutter::WaitFailure(const QByteArray& step)
 {
     if (FLineFailed)
@@ -238,9 +218,6 @@ void TVarnoCutter::TimeOutTimer()
     FTimedOut = true;
     FReplyDone = true;
     FAborted = true;
-    // A USB call waits in the transport: it ends there too.
-    if (FPort == prtUSB && FUSB)
-        FUSB->Abort();
 }
 
 void TVarnoCutter::Abort()
@@ -337,13 +314,10 @@ void TVarnoCutter::Open()
     }
 
     if (FPort == prtUSB) {
-        // Opened again from the start, as the serial port is: what is left unread goes.
-        if (FUSB->Connected())
-            FUSB->Close();
         FUSB->Open();
         FConnected = FUSB->Connected();
         if (!FConnected) {
-            Fail(fcUSBOpen, "open", QByteArray(), FUSB->LastFailure().Detail);
+            Fail(fcUSBOpen, "open");
             Error(errUSBOpen);
             return;
         }
@@ -518,24 +492,13 @@ bool TVarnoCutter::SendPromptedData(const QByteArray& text)
         if (!FUSB)
             return Fail(fcNotConnected, text);
         EnableTimer();
-        // Stale bytes go before the request.
-        FUSB->DiscardInput();
         LineTraffic::Log('>', text, 0, true, FServiceCode);
-        const int written = FUSB->WriteStr(text);
-        if (written != text.size() && !FAborted) {
-            DisableTimer();
-            return UsbFailure(text, fcWrite, QStringLiteral("%1 of %2 bytes").arg(std::max(0, written)).arg(text.size()));
-        }
-        ProcessMessages();
+        FUSB->WriteStr(text);
         if (!FAborted) {
             QByteArray reply;
-            const int n = FUSB->ReadStr(&reply, 8192);
+            FUSB->ReadStr(&reply, 8192);
             SetReport(reply);
             LineTraffic::Log('<', reply, 0, true, FServiceCode);
-            if (n < 0 && !FAborted) {
-                DisableTimer();
-                return UsbFailure(text, fcTimeOut);
-            }
         }
         DisableTimer();
         return FAborted ? WaitFailure(text) : true;
@@ -616,7 +579,7 @@ int TVarnoCutter::Write(const char* data, int count)
         LineTraffic::Log('>', QByteArray(data, std::max(0, count)), 0, true, FServiceCode);
         const int n = FUSB ? FUSB->Write(data, count) : -1;
         if (n != count)
-            UsbFailure(step, fcWrite, QStringLiteral("%1 of %2 bytes").arg(std::max(0, n)).arg(count));
+            Fail(fcWrite, step);
         return n;
     }
     if (!FComPort)
@@ -675,16 +638,8 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
     if (!op)
         return -1;
     // Without a USB transport the file goes over the serial line, as Open chooses.
-    if (FPort == prtUSB && FUSB) {
-        FAborted = false;
-        FTimedOut = false;
-        FAbortRequested = false;
-        qCDebug(lcLineTraffic).noquote() << "file" << path << "over USB";
-        const int n = FUSB->WriteFile(path);
-        if (FUSB->LastFailure().Failed())
-            UsbFailure(step, fcWrite);
-        return n;
-    }
+    if (FPort == prtUSB && FUSB)
+        return FUSB->WriteFile(path);
     if (!FComPort)
         return -1;
     QFile file(path);
