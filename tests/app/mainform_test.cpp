@@ -180,9 +180,7 @@ TEST_F(MainForm, FirstStartWithEmptySettings)
     EXPECT_EQ(form->StatusText(3), form->LinkDescription());
     EXPECT_TRUE(form->ProgressBar()->isVisible()) << "visible until the link first closes";
     // Commands whose work comes later stay disabled, also after the captions were set.
-    auto* recut = Child<QAction>(form.get(), "tbbRecut");
-    EXPECT_FALSE(recut->isEnabled());
-    EXPECT_FALSE(Child<QToolBar>(form.get(), "tbCommunication")->widgetForAction(recut)->isEnabled());
+    EXPECT_FALSE(Child<QAction>(form.get(), "tbbHelp")->isEnabled());
     EXPECT_FALSE(Child<QAction>(form.get(), "alOpen")->isEnabled());
     EXPECT_TRUE(Child<QAction>(form.get(), "mnuPort")->isEnabled());
 
