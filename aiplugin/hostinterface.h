@@ -199,12 +199,12 @@ typedef struct ADMIconSuite ADMIconSuite;
 enum { kAIMaxPathLength = 300 };
 
 /* Where a document lives; an empty path for a document that has never been saved. */
-typedef struct AIFileSpecification {
+typedef struct AIFileLocation {
     char path[kAIMaxPathLength];
-} AIFileSpecification;
+} AIFileLocation;
 
 typedef struct AIDocumentSuite {
-    SPErr (*GetDocumentFileSpecification)(AIFileSpecification* file);
+    SPErr (*GetDocumentFileLocation)(AIFileLocation* file);
     SPErr (*GetDocumentModified)(ASBoolean* modified);
     /* The colour model the document is opened with again. */
     SPErr (*GetDocumentColorModel)(int16_t* colorModel);

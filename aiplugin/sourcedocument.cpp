@@ -11,8 +11,8 @@ TSourceDocument::TSourceDocument(const TSuites& suites)
 
 SPErr TSourceDocument::ReadPath()
 {
-    AIFileSpecification file{};
-    const SPErr error = FSuites.DocumentSuite()->GetDocumentFileSpecification(&file);
+    AIFileLocation file{};
+    const SPErr error = FSuites.DocumentSuite()->GetDocumentFileLocation(&file);
     FPath.assign(file.path, strnlen(file.path, sizeof file.path));
     return error;
 }

@@ -196,9 +196,9 @@ void SetText(ADMItemRef item, const char* text)
 const ADMItemSuite kItem = {SetText};
 
 // --- Document ---
-SPErr GetFile(AIFileSpecification* file)
+SPErr GetFile(AIFileLocation* file)
 {
-    H().Log.push_back("GetDocumentFileSpecification");
+    H().Log.push_back("GetDocumentFileLocation");
     std::strncpy(file->path, H().Document.Path.c_str(), sizeof file->path - 1);
     return kSPNoError;
 }
