@@ -134,8 +134,9 @@ void TMainForm::LinkClosed()
 
 void TMainForm::IdleTimerTimer()
 {
-    // An exchange in progress keeps the link; the timer looks again later.
-    if (VarnoCutter1->State() != lsIdle) {
+    // An exchange in progress keeps the link, and so does a window sequence pausing between
+    // its exchanges; the timer looks again later.
+    if (VarnoCutter1->State() != lsIdle || FWorking) {
         IdleTimer->start();
         return;
     }

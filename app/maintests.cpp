@@ -195,12 +195,18 @@ void TMainForm::mnuCalibrateClick()
 
 void TMainForm::OfferCalibrationFile()
 {
-    // The cutter stores the new factors before it answers for them.
-    MessagePump::PumpDelay(1000);
     qint16 x = TCalibrationFile::NoCalibration;
     qint16 y = TCalibrationFile::NoCalibration;
-    if (!VarnoCutter1->ReadCalibration(&x, &y))
-        return;
+    {
+        // The cutter stores the new factors before it answers for them; the pause and the
+        // reading are one operation, so nothing else reaches the link in between.
+        TVarnoCutter::TOperation op(VarnoCutter1, lsWaiting, "calibration read");
+        if (!op)
+            return;
+        VarnoCutter1->DelayMS(1000);
+        if (!VarnoCutter1->ReadCalibration(&x, &y))
+            return;
+    }
     FCalibrationX = x;
     FCalibrationY = y;
     const QString file = FDialogs->SaveFileName(this, QStringLiteral("Save Calibration Data"),

@@ -412,15 +412,9 @@ void TMainForm::alFlashExecute(bool fromCommandLine)
 
 bool TMainForm::FlashSerial(const QString& file)
 {
-    CutFile::SwitchForFirmware(*VarnoCutter1);
-    const int baud = ComPort1->BaudRate();
-    ComPort1->SetBaudRate(CutFile::FirmwareBaudRate);
-    MessagePump::ProcessMessages();
     pnlClient->setEnabled(false);
-    const bool sent = SendCutFile(file);
+    const bool sent = CutFile::SendFirmware(*VarnoCutter1, [&] { return SendCutFile(file); });
     pnlClient->setEnabled(true);
-    MessagePump::PumpDelay(CutFile::FirmwareSettleMs);
-    ComPort1->SetBaudRate(baud);
     return sent;
 }
 

@@ -306,14 +306,9 @@ int TCliSession::Flash()
     FCutter.SetAutoDetectBaudrate(false);
     if (!OpenLink(lngEncapsulated))
         return stNoLink;
-    CutFile::SwitchForFirmware(FCutter);
-    const int baud = FPort.BaudRate();
-    FPort.SetBaudRate(CutFile::FirmwareBaudRate);
     FCutter.SetProgressBar(&FProgress);
     FCutter.SetShowProgress(!FArgs.Quiet);
-    const bool sent = SendFile(FArgs.Items.value(0));
-    MessagePump::PumpDelay(CutFile::FirmwareSettleMs);
-    FPort.SetBaudRate(baud);
+    const bool sent = CutFile::SendFirmware(FCutter, [&] { return SendFile(FArgs.Items.value(0)); });
     if (!sent)
         return stFailed;
     Out(QStringLiteral("sent; wait until the cutter has restarted before you use it again"));

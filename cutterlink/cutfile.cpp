@@ -1,7 +1,6 @@
 #include "cutfile.h"
 
 #include "cuttercommands.h"
-#include "messagepump.h"
 #include "varnocutter.h"
 
 #include <QFileInfo>
@@ -57,10 +56,29 @@ TResult Send(TVarnoCutter& cutter, const QString& path)
 
 void SwitchForFirmware(TVarnoCutter& cutter)
 {
+    // The pause belongs to the switch: no other exchange may reach the cutter meanwhile.
+    TVarnoCutter::TOperation op(&cutter, lsWaiting, "firmware speed switch");
+    if (!op)
+        return;
     cutter.SendPromptedData(CutterCommands::Opener());
     cutter.SendPromptedData("SET BAUD_RATE = " + QByteArray::number(FirmwareBaudRate) + ". END.");
-    MessagePump::PumpDelay(3000);
+    cutter.DelayMS(3000);
     cutter.Close();
+}
+
+bool SendFirmware(TVarnoCutter& cutter, const std::function<bool()>& send)
+{
+    TVarnoCutter::TOperation op(&cutter, lsSending, "firmware");
+    if (!op || !cutter.ComPort())
+        return false;
+    SwitchForFirmware(cutter);
+    TComPort* port = cutter.ComPort();
+    const int baud = port->BaudRate();
+    port->SetBaudRate(FirmwareBaudRate);
+    const bool sent = send();
+    cutter.DelayMS(FirmwareSettleMs);
+    port->SetBaudRate(baud);
+    return sent;
 }
 
 } // namespace CutFile

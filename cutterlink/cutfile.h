@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QLocale>
 #include <QString>
 
@@ -39,5 +41,9 @@ void SwitchForFirmware(TVarnoCutter& cutter);
 // After an image, before the port's own speed comes back: the cutter takes the last bytes it
 // holds and restarts.
 constexpr int FirmwareSettleMs = 1000;
+// The whole serial firmware load as one operation on the link: the switch, the port at the
+// firmware speed, the image sent by send(), the settling pause, the port's own speed back.
+// Nothing else reaches the link meanwhile. False when send() failed or the link was taken.
+bool SendFirmware(TVarnoCutter& cutter, const std::function<bool()>& send);
 
 } // namespace CutFile

@@ -372,6 +372,17 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
     EXPECT_EQ(form->StatusText(3), QString(" %1:%2,None,8,1,Hardware").arg(cutter.SlavePath()).arg(cutter.Speed()));
     EXPECT_FALSE(form->close()) << "not while the link is open";
 
+    // A window sequence pausing between its exchanges keeps the link from the idle timer.
+    ASSERT_TRUE(form->BeginWork());
+    form->IdleTimer->start(10);
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { ++ticks; });
+    watch.start(10);
+    EXPECT_TRUE(MessagePump::PumpUntil([&] { return ticks >= 5; }, 5000));
+    EXPECT_TRUE(form->Cutter()->Connected()) << "closed while the window's sequence paused";
+    form->EndWork();
+
     // A view leaves the link open with the idle timer running: it ends the exchange with END.
     // and closes the link.
     const qint64 before = cutter.BytesReceived();
