@@ -212,7 +212,7 @@ void TMainForm::tbbPortSetupClick()
     TComSetupForm form(this);
     form.SetCaptions(FLanguageLibrary, FShowHints);
     form.SetSettings(ComPort1->LineSettings());
-    form.SetUsbChoice(VarnoCutter1->USB() != nullptr, VarnoCutter1->Port() == prtUSB);
+    form.SetUsbChoice(VarnoCutter1->USB() && VarnoCutter1->USB()->DriverLoaded(), VarnoCutter1->Port() == prtUSB);
     if (FDialogs->Exec(&form) != QDialog::Accepted)
         return;
     const TComLineSettings s = form.Settings();

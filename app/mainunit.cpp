@@ -14,6 +14,7 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "splashsource.h"
+#include "usb.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 
@@ -89,6 +90,14 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     FProgressLink = new TProgressBarLink(ProgressBar1, this);
     VarnoCutter1->SetProgressBar(FProgressLink);
     VarnoCutter1->SetShowProgress(true);
+
+    // The USB transport serves the connection when its driver library is there; without it
+    // every opening goes over the serial line.
+    USB1 = new TUSB(this);
+    USB1->SetProgressBar(FProgressLink);
+    USB1->SetShowProgress(true);
+    if (USB1->DriverLoaded())
+        VarnoCutter1->SetUSB(USB1);
 
     tmrFlash = MakeTimer(this, "tmrFlash", 500);
     connect(tmrFlash, &QTimer::timeout, this, [this] { tmrFlashTimer(); });
@@ -364,8 +373,13 @@ void TMainForm::LoadPortSettings()
         if (!port.isEmpty()) {
             ComPort1->SetPort(port);
             FDefaultPort = port;
+            // Nobody chose a link yet: the environment's device is a serial one.
+            if (!store.ValueExists(QStringLiteral("Main"), QStringLiteral("VarnoCutter1.Port")))
+                VarnoCutter1->SetPort(prtSerial);
         }
     }
+    // Where the USB driver looks for the cutter.
+    USB1->LoadSettings(store, QStringLiteral("USB"));
 }
 
 void TMainForm::StorePortSettings()

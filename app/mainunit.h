@@ -44,6 +44,7 @@ struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TToolPropertiesView;
+class TUSB;
 class TUserDialogs;
 class TUsersView;
 class TVarnoCutter;
@@ -80,6 +81,7 @@ public:
     QString SettingsKey() const { return FSettingsKey; }
     TVarnoCutter* Cutter() const { return VarnoCutter1; }
     TComPort* ComPort() const { return ComPort1; }
+    TUSB* Usb() const { return USB1; }
     TSingleInstance* Instance() const { return FInstance; }
     bool Busy() const { return FBusy; }
     bool ShiftAtStart() const { return FShiftAtStart; }
@@ -419,6 +421,7 @@ private:
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;
+    TUSB* USB1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TProgressBarLink* FProgressLink = nullptr;
 

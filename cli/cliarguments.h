@@ -53,7 +53,7 @@ public:
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
 
     // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Usb || Command == cmdBarcodeServe; }
+    bool NotAvailable() const { return Command == cmdBarcodeServe; }
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.

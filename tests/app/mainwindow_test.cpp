@@ -9,7 +9,9 @@
 #include "singleinstance.h"
 #include "splashsource.h"
 #include "testsupport.h"
+#include "usb.h"
 #include "varnocutter.h"
+#include "virtualusbcutter.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,7 @@ TEST_F(MainWindow, ClosingIsRefusedWhileTheLinkIsOpen)
     auto form = Make();
     form->show();
     EXPECT_EQ(form->ComPort()->Port(), pty.SlavePath()) << "the port from the environment while none is stored";
+    EXPECT_EQ(form->Cutter()->Port(), prtSerial) << "no link chosen yet: the environment's device";
     form->Cutter()->Open();
     ASSERT_TRUE(form->Cutter()->Connected());
     EXPECT_FALSE(form->close());
@@ -223,4 +226,32 @@ TEST_F(MainWindow, TerminationSignalsCloseAndStoreTheSettings)
         EXPECT_NE(store.ReadInteger(QStringLiteral("Main"), QStringLiteral("Language"), -1), -1) << signal;
         EXPECT_TRUE(store.ValueExists(QStringLiteral("ComPort1"), QStringLiteral("BaudRate"))) << signal;
     }
+}
+
+TEST_F(MainWindow, AUsbCutterIsTheLinkWhenTheDriverLoadsAndNothingElseWasChosen)
+{
+    QTemporaryDir devices;
+    TVirtualUsbCutter usb;
+    ASSERT_TRUE(usb.Start(QStringLiteral("current"), devices.filePath(QStringLiteral("cutter"))));
+    auto form = Make();
+    ASSERT_TRUE(form->Usb()->DriverLoaded()) << "VarnoUSB beside the program";
+    {
+        TSettingsStore store(form->SettingsKey());
+        store.WriteString(QStringLiteral("USB"), QStringLiteral("Device Folders"), devices.path());
+        store.WriteString(QStringLiteral("USB"), QStringLiteral("Vendor ID"), QStringLiteral("ffff"));
+        ASSERT_TRUE(store.Flush());
+    }
+    form->show();
+    EXPECT_EQ(form->Cutter()->Port(), prtUSB);
+    EXPECT_EQ(form->StatusText(3), QStringLiteral(" USB"));
+    EXPECT_EQ(form->Usb()->DeviceFolders(), devices.path());
+    form->Cutter()->SetLanguage(lngEncapsulated);
+    form->Cutter()->Open();
+    ASSERT_TRUE(form->Cutter()->Connected()) << form->Cutter()->LastFailure().Text().toStdString();
+    EXPECT_EQ(form->StatusText(0), form->Text(3010)) << "the window follows the USB link";
+    EXPECT_TRUE(form->Cutter()->SendPromptedData(QByteArray("\x1b;@:\n")));
+    EXPECT_TRUE(form->Cutter()->Report().contains("READY.")) << form->Cutter()->Report().constData();
+    form->Cutter()->Close();
+    EXPECT_EQ(form->StatusText(0), form->Text(3011));
+    EXPECT_TRUE(form->close());
 }
