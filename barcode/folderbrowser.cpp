@@ -19,6 +19,9 @@ constexpr int PathRole = Qt::UserRole;
 // The folder itself when it exists, else its nearest existing parent, else the first drive.
 QString ExistingFolder(const QString& folder)
 {
+    // A folder of another system ("c:\\") or no folder at all means nothing here.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return TFolderBrowser::Drives().value(0, QDir::rootPath());
     QDir dir(QDir::cleanPath(QDir(folder).absolutePath()));
     while (!dir.exists() && !dir.isRoot())
         dir.setPath(QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(".."))));
@@ -94,12 +97,10 @@ QString TFolderBrowser::Drive() const
 
 void TFolderBrowser::SetDrive(const QString& drive)
 {
+    // A drive that is not there (any more) leaves the folder as it is.
     const QString path = QDir::cleanPath(drive);
-    if (drivecbBarcodeRoot->findText(path) < 0) {
-        const QSignalBlocker blocker(drivecbBarcodeRoot);
-        drivecbBarcodeRoot->addItem(path);
-    }
-    SetFolder(path);
+    if (drivecbBarcodeRoot->findText(path) >= 0)
+        SetFolder(path);
 }
 
 void TFolderBrowser::SetFolder(const QString& folder)

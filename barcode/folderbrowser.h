@@ -22,9 +22,9 @@ public:
     static QStringList Drives();
 
     QString Drive() const;
-    // A missing folder gives way to its nearest existing parent.
     void SetDrive(const QString& drive);
     QString Folder() const { return FFolder; }
+    // A missing folder gives way to its nearest existing parent.
     void SetFolder(const QString& folder);
     int FilterIndex() const;
     void SetFilterIndex(int index);
