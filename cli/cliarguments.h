@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -51,9 +52,8 @@ public:
     int RecutGap = -1; // -1: the cutter's own offset
     QString PdfFile; // report --pdf
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
-
-    // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Command == cmdBarcodeServe; }
+    QString BarcodeFolder; // barcode-serve: where the files are
+    QString BarcodeExtension = QStringLiteral(".plt"); // barcode-serve --ext, with its dot
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.
@@ -65,6 +65,7 @@ public:
 private:
     bool Fail(const QString& error);
     bool ParseCommand(const QStringList& words);
+    bool ParseBarcodeOptions(const QStringList& options, const QHash<QString, QString>& values);
 
     QString FError;
 };
