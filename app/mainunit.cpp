@@ -286,7 +286,7 @@ void TMainForm::CloseOnSignal(int attempt)
 {
     // An exchange in progress is stopped and unwinds first; a link a view left open is closed.
     constexpr int Attempts = 50;
-    if (attempt == 0 && FBarcodeServer && FBarcodeServer->Running())
+    if (attempt == 0 && FBarcodeServer && (FBarcodeServer->Running() || FBarcodeServer->Busy()))
         FBarcodeServer->StopServer();
     if (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected()) {
         if (VarnoCutter1->State() == lsIdle)

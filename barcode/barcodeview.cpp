@@ -164,7 +164,8 @@ void TBarcodeView::btnBarcodeStartServerClick()
     FActing = true;
     const QPointer<TBarcodeView> self(this);
     bool online = false;
-    if (FServer->Running())
+    // During a transfer the server is paused, not stopped: a click then stops it too.
+    if (FServer->Running() || FServer->Busy())
         FServer->StopServer();
     else
         online = FServer->StartServer() == 0;

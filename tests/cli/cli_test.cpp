@@ -830,18 +830,16 @@ TEST_F(Cli, BarcodeServeSendsTheFileOfAReadBarcodeAndEndsCleanlyOnSigterm)
     p.setReadChannel(QProcess::StandardError);
     p.start(QDir(BinDir()).filePath(QStringLiteral("orvanta-cli")), Link() + QStringList {"barcode-serve", jobs.path(), "--ext", "hpgl"});
     ASSERT_TRUE(p.waitForStarted(kDeadlineMs));
-    // Serving: the cutter has told its load modes and left command mode.
-    ASSERT_TRUE(sim.WaitUntil(
-        [](const TCutterEngine& e) {
-            const QList<QByteArray> c = e.Commands();
-            return c.contains("MENU SPECIAL_LOAD") && c.last() == "END" && !e.InCommandMode();
-        },
-        kDeadlineMs))
-        << Dump();
-    sim.InjectMessage("noise<BC>123</BC>more<EC>READY</EC>");
     QByteArray err;
-    while (!err.contains("sent ") && p.waitForReadyRead(kDeadlineMs))
-        err += p.readAllStandardError();
+    const auto awaitErr = [&](const QByteArray& text) {
+        while (!err.contains(text) && p.waitForReadyRead(kDeadlineMs))
+            err += p.readAllStandardError();
+        return err.contains(text);
+    };
+    // From its announcement on, whatever the cutter reports waits for the server.
+    ASSERT_TRUE(awaitErr("until interrupted\n")) << err.constData() << Dump();
+    sim.InjectMessage("noise<BC>123</BC>more<EC>READY</EC>");
+    EXPECT_TRUE(awaitErr("sent ")) << err.constData() << Dump();
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(kDeadlineMs));
     err += p.readAllStandardError();
