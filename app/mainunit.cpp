@@ -378,16 +378,19 @@ void TMainForm::LoadPortSettings()
     ComPort1->LoadSettings(store, kPortSection);
     // With no port stored, the environment may name one (the run command's virtual cutter).
     FDefaultPort.clear();
-    if (store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty()) {
+    const bool serialStored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
+    if (!serialStored) {
         const QString port = qEnvironmentVariable("ORVANTA_DEFAULT_PORT").trimmed();
         if (!port.isEmpty()) {
             ComPort1->SetPort(port);
             FDefaultPort = port;
-            // Nobody chose a link yet: the environment's device is a serial one.
-            if (!store.ValueExists(QStringLiteral("Main"), QStringLiteral("VarnoCutter1.Port")))
-                VarnoCutter1->SetPort(prtSerial);
         }
     }
+    // Nobody chose a link yet but a serial port is named (stored or by the environment): the
+    // cutter hangs on that line, not on USB.
+    if ((serialStored || !FDefaultPort.isEmpty())
+        && !store.ValueExists(QStringLiteral("Main"), QStringLiteral("VarnoCutter1.Port")))
+        VarnoCutter1->SetPort(prtSerial);
     // Where the USB driver looks for the cutter.
     USB1->LoadSettings(store, QStringLiteral("USB"));
 }

@@ -87,6 +87,8 @@ public:
     TSingleInstance* Instance() const { return FInstance; }
     bool Busy() const { return FBusy; }
     bool ShiftAtStart() const { return FShiftAtStart; }
+    // As if Shift had been held while the window was created: the service view.
+    void SetShiftAtStart(bool held) { FShiftAtStart = held; }
     QStringList DroppedFiles() const { return FDroppedFiles; }
     QString FlashFile() const { return FFlashFile; }
     const TResourceLibrary* LanguageLibrary() const { return FLanguageLibrary; }

@@ -443,6 +443,16 @@ int TUSB::WriteSlice(const char* data, int count)
     return done;
 }
 
+// The whole slices the reported free space admits (at least one) leave in one system call: the
+// cutter receives the same bytes in the same order, at a fraction of the calls per megabyte.
+int TUSB::AdmittedBytes(int slice, int left) const
+{
+    if (FFlowControl != fcSoftware)
+        return slice;
+    const int wholeSlices = std::max(1, FTxFree / std::max(1, FBuffer.OutputSize()));
+    return std::min(left, std::max(slice, wholeSlices * FBuffer.OutputSize()));
+}
+
 int TUSB::Write(const char* data, int count)
 {
     if (!FConnected)
@@ -465,7 +475,8 @@ int TUSB::Write(const char* data, int count)
         const int slice = std::min(FBuffer.OutputSize(), count - written);
         if (Stopped())
             break;
-        const int n = WriteSlice(data + written, slice);
+        const int chunk = AdmittedBytes(slice, count - written);
+        const int n = WriteSlice(data + written, chunk);
         if (n < 0) {
             written += -1 - n;
             PipeFailed(FWritePipe.Error(), QByteArray(data, std::min(count, 64)));
@@ -473,7 +484,7 @@ int TUSB::Write(const char* data, int count)
         }
         written += n;
         FTxFree -= n;
-        if (n < slice)
+        if (n < chunk)
             break; // stopped while the pipe was full
         Pump();
         WaitForRoom(slice);

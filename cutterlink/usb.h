@@ -135,6 +135,7 @@ private:
     void ShowProgressControls(bool visible);
     // One slice to the write pipe, waiting while it is full; -1 after a failure.
     int WriteSlice(const char* data, int count);
+    int AdmittedBytes(int slice, int left) const;
     bool WaitForRoom(int slice);
     // One status report: the free space, or -1 when none came.
     int ReadStatus();

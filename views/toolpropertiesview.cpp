@@ -860,3 +860,8 @@ bool TToolPropertiesView::eventFilter(QObject* watched, QEvent* e)
     }
     return QWidget::eventFilter(watched, e);
 }
+
+bool TToolPropertiesView::CalibrationPageShown() const
+{
+    return isVisible() && pcToolProperties->isTabVisible(pgCalibration) && pcToolProperties->currentIndex() == pgCalibration;
+}

@@ -72,6 +72,8 @@ public:
         const TTiming& timing);
 
     QTabWidget* Pages() const { return pcToolProperties; }
+    // The view is on screen with its Calibration page in front.
+    bool CalibrationPageShown() const;
     QDoubleSpinBox* Spin(const char* name) const;
     QComboBox* Combo(const char* name) const;
     QLabel* Label(const char* name) const;
