@@ -5,6 +5,7 @@
 #include "linkfailure.h"
 #include "programsettings.h"
 #include "settingsstore.h"
+#include "usb.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
@@ -14,13 +15,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // How soon a waiting file looks again while another exchange holds the link.
 constexpr int kLinkRetryMs = 100;
-// What one USB read may bring.
+// What one USB read may bring, and how long it waits for a first byte: a tick only looks.
 constexpr int kUsbReadBytes = 8192;
+constexpr int kUsbLookMs = 50;
 
 struct TTag {
     QByteArray Open;
@@ -215,6 +218,14 @@ void BarcodeServer::StopServer()
     if (FSending)
         FStopRequested = true;
     FPending.clear();
+    if (FReading) {
+        // The read holds the link: it closes once the read has ended.
+        FStopRequested = true;
+        FCollectTimer->stop();
+        FParseTimer->stop();
+        SetRunning(false);
+        return;
+    }
     Suspend();
 }
 
@@ -253,8 +264,17 @@ void BarcodeServer::CollectTimer()
         if (!FRunning || FSending || FCutter.State() != lsIdle)
             return;
         TVarnoCutter::TOperation op(&FCutter, lsWaiting, "barcode read");
-        if (op)
-            Collect();
+        if (!op)
+            return;
+        const QPointer<BarcodeServer> self(this);
+        FReading = true;
+        Collect();
+        if (!self)
+            return;
+        FReading = false;
+        // Stopped while the read waited: the link is closed now that it is free.
+        if (std::exchange(FStopRequested, false))
+            Suspend();
     });
 }
 
@@ -262,8 +282,15 @@ void BarcodeServer::Collect()
 {
     QByteArray received;
     if (FCutter.Port() == prtUSB && FCutter.USB()) {
-        if (FCutter.USB()->Connected())
-            FCutter.USB()->ReadStr(&received, kUsbReadBytes);
+        TUSBLink* link = FCutter.USB();
+        auto* usb = dynamic_cast<TUSB*>(link);
+        const int timeOut = usb ? usb->ReadWriteTimeOut() : 0;
+        if (usb)
+            usb->SetReadWriteTimeOut(kUsbLookMs);
+        if (link->Connected())
+            link->ReadStr(&received, kUsbReadBytes);
+        if (usb)
+            usb->SetReadWriteTimeOut(timeOut);
     } else if (TComPort* port = FCutter.ComPort(); port && port->Connected() && port->InputCount() > 0) {
         received = port->ReadAll();
         port->ClearBuffer(true, false);

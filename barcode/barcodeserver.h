@@ -116,7 +116,8 @@ private:
     bool FRunning = false;
     bool FSending = false;
     bool FSendScheduled = false;
-    bool FStopRequested = false; // stopped while a transfer ran
+    bool FStopRequested = false; // stopped while a transfer or a read ran
+    bool FReading = false; // a USB read is waiting for the cutter
     bool FReadScheduled = false;
     std::deque<QString> FPending;
     // The port's notifications as they were when serving began.

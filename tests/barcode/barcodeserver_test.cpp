@@ -4,6 +4,8 @@
 #include "cutterengine.h"
 #include "messagepump.h"
 #include "simcutter.h"
+#include "usb.h"
+#include "virtualusbcutter.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,50 @@ TEST_F(Server, StoppingGivesTheLinkBackAndEndsServing)
     EXPECT_EQ(server->SendBarcodeFile(Jobs() + "/5.plt"), -1);
     EXPECT_EQ(messages.last(), QStringLiteral("SERVER: Server not running!"));
     EXPECT_EQ(sim.PlotData(), QByteArray());
+}
+
+// Over USB the collect timer only looks for what has come, outside its own event.
+TEST(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
+{
+    QTemporaryDir root;
+    QTemporaryDir jobs;
+    ASSERT_TRUE(root.isValid() && jobs.isValid());
+    TVirtualUsbCutter sim;
+    TUSB usb;
+    ASSERT_TRUE(usb.DriverLoaded());
+    // The search looks here only; no USB device on the machine can answer for the cutter.
+    usb.SetDeviceFolders(root.path());
+    usb.SetVendorID(0xFFFF);
+    usb.SetProductID(0xFFFF);
+    TVarnoCutter cutter;
+    cutter.SetUSB(&usb);
+    cutter.SetAutoUSB(false);
+    cutter.SetPort(prtUSB);
+    cutter.SetLanguage(lngEncapsulated);
+    ASSERT_TRUE(sim.Start(QStringLiteral("current"), root.filePath(QStringLiteral("cutter")))) << sim.ErrorString().toStdString();
+    const QByteArray job = "IN;PU;PD5,5;";
+    {
+        QFile f(jobs.filePath(QStringLiteral("123.plt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(job);
+    }
+    BarcodeServer server(cutter);
+    server.SetIntervals(10, 30);
+    server.SetFolder(jobs.path());
+    QStringList sent;
+    server.OnFileSent = [&](const QString& path, qint64, bool complete) {
+        if (complete)
+            sent << QFileInfo(path).fileName();
+    };
+    ASSERT_EQ(server.StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    sim.InjectMessage("noise<BC>123</BC>");
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !sent.isEmpty() && !server.Busy() && sim.PlotData() == job; }, 20000))
+        << sim.PlotData().constData();
+    EXPECT_EQ(sent, QStringList {"123.plt"});
+    EXPECT_TRUE(server.Running());
+    server.StopServer();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !usb.Connected(); }, 20000));
+    EXPECT_FALSE(cutter.Connected());
 }
 
 } // namespace
