@@ -87,7 +87,7 @@ void TMainForm::LinkOpened()
     // Nothing may start another exchange while the link is open.
     for (QObject* o : std::initializer_list<QObject*>{tbbPortSetup, tbbTransmit, tbbRecut, cbItemList, mnuPort,
              mnuAutodetectbaudrate, mnuDisplayLanguage->menuAction(), mnuMeasurementUnits->menuAction(),
-             mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo, mnuCalibrate, mnuConfidenceCut,
+             mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, alCoilSetup, mnuInfo, mnuCalibrate, mnuConfidenceCut,
              mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash, alMachineType, alOpen, alSave, alSaveAs, alPrint,
              alPreview, alExportPdf, alExit, alRefresh, pnlItems})
         Enable(o, false);
@@ -112,7 +112,7 @@ void TMainForm::LinkClosed()
     Enable(mnuAutodetectbaudrate, !UsbLink());
     Enable(mnuDisplayLanguage->menuAction(), true);
     Enable(mnuMeasurementUnits->menuAction(), true);
-    for (QObject* o : std::initializer_list<QObject*>{mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo})
+    for (QObject* o : std::initializer_list<QObject*>{mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, alCoilSetup, mnuInfo})
         Enable(o, true);
 
     EnableCalibrate();

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
@@ -434,13 +435,20 @@ void TMainForm::ShowError(const QString& text)
         OnShowError(text);
 }
 
+// A command word is matched anywhere in its line, as the callers that start us expect; a file
+// that exists is a file to send, whatever its path holds ("/jobs/Flash sale/sign.plt").
+static bool IsCommandWord(const QString& line, const QString& word)
+{
+    return line.contains(word) && !QFileInfo(line).isFile();
+}
+
 void TMainForm::ProcessParam()
 {
     const QStringList lines = FInstance->ReadParams();
     if (lines.isEmpty())
         return;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains(QLatin1String("Flash")))
+        if (!IsCommandWord(lines.at(i), QStringLiteral("Flash")))
             continue;
         FInstance->ClearParams();
         if (i + 1 >= lines.size()) {
@@ -452,7 +460,7 @@ void TMainForm::ProcessParam()
         return;
     }
     for (const QString& line : lines) {
-        if (line.contains(QLatin1String("Barcode"))) {
+        if (IsCommandWord(line, QStringLiteral("Barcode"))) {
             tmrBarcodeServer->start();
             FInstance->ClearParams();
             return;

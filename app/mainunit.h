@@ -488,6 +488,7 @@ private:
     QAction* mnuUserConfigurations = nullptr;
     QAction* mnuChangeOrigin = nullptr;
     QAction* mnuToolProperties = nullptr;
+    QAction* alCoilSetup = nullptr;
     QAction* mnuInfo = nullptr;
     QAction* mnuCalibrate = nullptr;
     QAction* alCalibrate = nullptr;

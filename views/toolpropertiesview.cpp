@@ -45,6 +45,7 @@ constexpr int kUnitsX = kControlX + kSpinWidth + 8;
 const char* const kKeysProperty = "orvantaItemKey";
 
 enum TPage { pgTool, pgAlign, pgCoil, pgCalibration };
+static_assert(pgCoil == TToolPropertiesView::CoilPage && pgCalibration == TToolPropertiesView::CalibrationPage);
 enum class TKind { Spin, Combo };
 enum class TChange { Tool, Coil, Choice };
 

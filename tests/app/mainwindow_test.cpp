@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,6 +102,25 @@ INSTANTIATE_TEST_SUITE_P(Params, CommandLine,
         ParamCase {{"a.plt", "b.mne"}, {}, false, {"a.plt", "b.mne"}, false},
         // "Flash" without a file: reported, nothing flashed.
         ParamCase {{"a.plt", "Flash"}, {}, false, {}, true}));
+
+TEST_F(MainWindow, FilesWhosePathsHoldAKeywordAreSent)
+{
+    QTemporaryDir jobs;
+    QStringList files;
+    for (const char* name : {"Flash sale/sign.plt", "Barcode jobs/label.plt"}) {
+        const QString path = jobs.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files << path;
+    }
+    auto form = Make(files);
+    form->show();
+    EXPECT_TRUE(form->FlashFile().isEmpty());
+    EXPECT_FALSE(form->tmrFlash->isActive());
+    EXPECT_FALSE(form->tmrBarcodeServer->isActive());
+    EXPECT_EQ(form->DroppedFiles(), files);
+}
 
 TEST_F(MainWindow, SecondStartHandsItsParametersToTheFirst)
 {
