@@ -112,7 +112,12 @@ TEST_F(BarcodeWindow, TheKeywordStartsTheServerOnTheStoredFolderUntilTheButtonSt
     EXPECT_EQ(StoredRunning(), 1);
 
     sim.InjectMessage("<BC>77</BC>");
-    ASSERT_TRUE(Until([&] { return sim.PlotData() == job && !form->Barcode()->Busy(); }));
+    ASSERT_TRUE(Until([&] { return sim.PlotData() == job && !form->Barcode()->Busy(); }))
+        << view->findChild<QPlainTextEdit*>("mBarcodeEC")->toPlainText().toStdString() << "\n"
+        << "running " << form->Barcode()->Running() << " online " << view->Online() << " state "
+        << form->Cutter()->State() << " connected " << form->Cutter()->Connected() << " buffer "
+        << form->Barcode()->Buffer().constData() << " pending " << form->Barcode()->PendingFiles() << "\n"
+        << sim.TranscriptText().constData();
     EXPECT_EQ(view->findChild<QPlainTextEdit*>("mBarcodeBC")->toPlainText(), QStringLiteral("77"));
     // The link stays the server's: nothing else may start meanwhile, and closing is refused.
     EXPECT_TRUE(form->Cutter()->Connected());
