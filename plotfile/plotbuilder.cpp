@@ -1,0 +1,157 @@
+#include "plotbuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kMinStep = 0.5; // degrees: a circle never takes more than 720 steps
+constexpr double kMaxStep = 45;
+constexpr double kTolerance = 0.05; // mm between a circle and its chords
+
+double Clamp(double v)
+{
+    return std::clamp(v, -TPlotBuilder::Limit, TPlotBuilder::Limit);
+}
+
+} // namespace
+
+TPlotBuilder::TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language)
+    : FFile(file)
+{
+    FFile->FLanguage = language;
+}
+
+void TPlotBuilder::SelectTool(int tool)
+{
+    if (tool == FTool)
+        return;
+    FTool = tool;
+    FToolIndex = -1;
+    FOpen = false;
+}
+
+TToolPaths& TPlotBuilder::Current()
+{
+    if (FToolIndex < 0) {
+        auto& tools = FFile->FTools;
+        const auto found = std::find_if(tools.begin(), tools.end(), [&](const TToolPaths& t) { return t.Tool == FTool; });
+        if (found != tools.end()) {
+            FToolIndex = int(found - tools.begin());
+        } else {
+            tools.push_back(TToolPaths {});
+            tools.back().Tool = FTool;
+            FToolIndex = int(tools.size() - 1);
+        }
+    }
+    return FFile->FTools[size_t(FToolIndex)];
+}
+
+void TPlotBuilder::Keep(double x, double y)
+{
+    if (FFile->FHasCut) {
+        FMinX = std::min(FMinX, x);
+        FMaxX = std::max(FMaxX, x);
+        FMinY = std::min(FMinY, y);
+        FMaxY = std::max(FMaxY, y);
+    } else {
+        FMinX = FMaxX = x;
+        FMinY = FMaxY = y;
+        FFile->FHasCut = true;
+    }
+}
+
+void TPlotBuilder::MoveTo(double x, double y)
+{
+    x = Clamp(x);
+    y = Clamp(y);
+    FFile->FMoveLength += std::hypot(x - FX, y - FY);
+    if (x != FX || y != FY)
+        FOpen = false;
+    FX = x;
+    FY = y;
+}
+
+void TPlotBuilder::CutTo(double x, double y)
+{
+    x = Clamp(x);
+    y = Clamp(y);
+    if (x == FX && y == FY && FOpen)
+        return;
+    const double length = std::hypot(x - FX, y - FY);
+    TToolPaths& paths = Current();
+    paths.CutLength += length;
+    FFile->FCutLength += length;
+    if (!FOpen) {
+        Keep(FX, FY);
+        ++FFile->FPathCount;
+        FOpen = true;
+        if (!FFile->FTruncated && FPoints + 2 <= TPlotFile::MaxPoints) {
+            paths.Starts.push_back(qint32(paths.Points.size()));
+            paths.Points.push_back({float(FX), float(FY)});
+            ++FPoints;
+        } else {
+            FFile->FTruncated = true;
+        }
+    }
+    Keep(x, y);
+    if (!FFile->FTruncated && FPoints < TPlotFile::MaxPoints) {
+        paths.Points.push_back({float(x), float(y)});
+        ++FPoints;
+    } else {
+        FFile->FTruncated = true;
+    }
+    FX = x;
+    FY = y;
+}
+
+double TPlotBuilder::StepFor(double radius)
+{
+    if (!(radius > kTolerance))
+        return kMaxStep;
+    const double step = 2 * std::acos(1 - kTolerance / radius) * 180 / std::numbers::pi;
+    return std::clamp(step, kMinStep, kMaxStep);
+}
+
+void TPlotBuilder::Arc(double cx, double cy, double sweep, double stepDegrees, bool down)
+{
+    cx = Clamp(cx);
+    cy = Clamp(cy);
+    sweep = std::clamp(sweep, -360.0, 360.0);
+    stepDegrees = std::clamp(std::abs(stepDegrees), kMinStep, 180.0);
+    const double radius = std::hypot(FX - cx, FY - cy);
+    const double start = std::atan2(FY - cy, FX - cx);
+    const int steps = std::max(1, int(std::ceil(std::abs(sweep) / stepDegrees - 1e-9)));
+    const double delta = sweep / steps * std::numbers::pi / 180;
+    for (int i = 1; i <= steps; ++i) {
+        const double a = start + delta * i;
+        LineTo(cx + radius * std::cos(a), cy + radius * std::sin(a), down);
+    }
+}
+
+void TPlotBuilder::Ellipse(double cx, double cy, double ax, double ay, double bx, double by)
+{
+    cx = Clamp(cx);
+    cy = Clamp(cy);
+    MoveTo(cx + ax, cy + ay);
+    const double step = StepFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
+    const int steps = std::max(4, int(std::ceil(360 / step)));
+    for (int i = 1; i <= steps; ++i) {
+        const double a = 2 * std::numbers::pi * i / steps;
+        CutTo(cx + ax * std::cos(a) + bx * std::sin(a), cy + ay * std::cos(a) + by * std::sin(a));
+    }
+}
+
+void TPlotBuilder::Finish()
+{
+    if (FFile->FHasCut)
+        FFile->FBounds = QRectF(QPointF(FMinX, FMinY), QPointF(FMaxX, FMaxY));
+    if (FFile->FKnown == 0) {
+        FFile->FError = QStringLiteral("no HPGL or DMPL commands found");
+    } else if (FFile->FUnknown > FFile->FKnown) {
+        FFile->FError = QStringLiteral("mostly unknown commands (%1 of %2)")
+                            .arg(FFile->FUnknown)
+                            .arg(FFile->FUnknown + FFile->FKnown);
+    }
+}
