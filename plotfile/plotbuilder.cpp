@@ -15,12 +15,22 @@ double Clamp(double v)
     return std::clamp(v, -TPlotBuilder::Limit, TPlotBuilder::Limit);
 }
 
+// Plain: std::hypot's care for overflow costs more than the whole step, and coordinates are
+// held far below where it would matter.
+double Distance(double dx, double dy)
+{
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 } // namespace
 
-TPlotBuilder::TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language)
+TPlotBuilder::TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language, qsizetype sizeHint)
     : FFile(file)
 {
     FFile->FLanguage = language;
+    // A point takes four bytes of a file at the least. Reserved, not touched: the pages a
+    // smaller drawing leaves unused are never mapped in, and a growing array is never copied.
+    FFile->FPoints.reserve(size_t(qMin(sizeHint / 4 + 64, TPlotFile::MaxPoints)));
 }
 
 void TPlotBuilder::SelectTool(int tool)
@@ -32,15 +42,15 @@ void TPlotBuilder::SelectTool(int tool)
     FOpen = false;
 }
 
-TToolPaths& TPlotBuilder::Current()
+TToolSummary& TPlotBuilder::Current()
 {
     if (FToolIndex < 0) {
         auto& tools = FFile->FTools;
-        const auto found = std::find_if(tools.begin(), tools.end(), [&](const TToolPaths& t) { return t.Tool == FTool; });
+        const auto found = std::find_if(tools.begin(), tools.end(), [&](const TToolSummary& t) { return t.Tool == FTool; });
         if (found != tools.end()) {
             FToolIndex = int(found - tools.begin());
         } else {
-            tools.push_back(TToolPaths {});
+            tools.push_back(TToolSummary {});
             tools.back().Tool = FTool;
             FToolIndex = int(tools.size() - 1);
         }
@@ -66,11 +76,27 @@ void TPlotBuilder::MoveTo(double x, double y)
 {
     x = Clamp(x);
     y = Clamp(y);
-    FFile->FMoveLength += std::hypot(x - FX, y - FY);
+    FFile->FMoveLength += Distance(x - FX, y - FY);
     if (x != FX || y != FY)
         FOpen = false;
     FX = x;
     FY = y;
+}
+
+void TPlotBuilder::StartPath()
+{
+    Keep(FX, FY);
+    ++FFile->FPathCount;
+    ++Current().PathCount;
+    FOpen = true;
+    auto& points = FFile->FPoints;
+    // A stroke is kept only with room for its first two points.
+    if (FFile->FTruncated || qsizetype(points.size()) + 2 > TPlotFile::MaxPoints) {
+        FFile->FTruncated = true;
+        return;
+    }
+    FFile->FPaths.push_back({FTool, qint32(points.size()), 1});
+    points.push_back({float(FX), float(FY)});
 }
 
 void TPlotBuilder::CutTo(double x, double y)
@@ -79,26 +105,16 @@ void TPlotBuilder::CutTo(double x, double y)
     y = Clamp(y);
     if (x == FX && y == FY && FOpen)
         return;
-    const double length = std::hypot(x - FX, y - FY);
-    TToolPaths& paths = Current();
-    paths.CutLength += length;
+    const double length = Distance(x - FX, y - FY);
+    Current().CutLength += length;
     FFile->FCutLength += length;
-    if (!FOpen) {
-        Keep(FX, FY);
-        ++FFile->FPathCount;
-        FOpen = true;
-        if (!FFile->FTruncated && FPoints + 2 <= TPlotFile::MaxPoints) {
-            paths.Starts.push_back(qint32(paths.Points.size()));
-            paths.Points.push_back({float(FX), float(FY)});
-            ++FPoints;
-        } else {
-            FFile->FTruncated = true;
-        }
-    }
+    if (!FOpen)
+        StartPath();
     Keep(x, y);
-    if (!FFile->FTruncated && FPoints < TPlotFile::MaxPoints) {
-        paths.Points.push_back({float(x), float(y)});
-        ++FPoints;
+    auto& points = FFile->FPoints;
+    if (!FFile->FTruncated && qsizetype(points.size()) < TPlotFile::MaxPoints) {
+        points.push_back({float(x), float(y)});
+        ++FFile->FPaths.back().Count;
     } else {
         FFile->FTruncated = true;
     }

@@ -7,7 +7,8 @@
 // of any size costs one pass and, beyond TPlotFile::MaxPoints, no more memory.
 class TPlotBuilder {
 public:
-    explicit TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language);
+    // sizeHint: the input's size in bytes, from which the points are foreseen.
+    TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language, qsizetype sizeHint);
 
     // Coordinates beyond this (mm) are held at it: a damaged number cannot overflow the drawing.
     static constexpr double Limit = 1e7;
@@ -37,8 +38,9 @@ public:
     void Finish();
 
 private:
-    TToolPaths& Current();
+    TToolSummary& Current();
     void Keep(double x, double y);
+    void StartPath();
 
     TPlotFile* FFile;
     int FTool = 1;
@@ -47,5 +49,4 @@ private:
     double FX = 0;
     double FY = 0;
     double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;
-    qsizetype FPoints = 0;
 };

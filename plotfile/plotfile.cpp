@@ -56,7 +56,7 @@ TPlotFile TPlotFile::Parse(QByteArrayView bytes)
     // DMPL input starts with ";:", which HPGL never writes.
     const bool dmpl = head.indexOf(QByteArrayView(";:")) >= 0;
     TPlotFile file;
-    TPlotBuilder builder(&file, dmpl ? plDmpl : plHpgl);
+    TPlotBuilder builder(&file, dmpl ? plDmpl : plHpgl, bytes.size());
     if (dmpl)
         TDmplReader(bytes, builder).Run();
     else

@@ -13,19 +13,18 @@ struct TPlotPoint {
     float Y = 0;
 };
 
-// What one tool (pen) cuts: runs of points, each run one stroke with the tool lowered.
-struct TToolPaths {
+// One stroke: a run of points cut with the tool lowered.
+struct TPlotPath {
     int Tool = 1;
-    std::vector<TPlotPoint> Points;
-    std::vector<qint32> Starts; // index in Points of each run's first point
+    qint32 Start = 0; // index of its first point
+    qint32 Count = 0;
+};
+
+// What one tool (pen) cuts, in total.
+struct TToolSummary {
+    int Tool = 1;
     double CutLength = 0; // mm
-    qsizetype PathCount() const { return qsizetype(Starts.size()); }
-    // Number of points of run i.
-    qsizetype PathSize(qsizetype i) const
-    {
-        const qsizetype end = i + 1 < PathCount() ? Starts[size_t(i + 1)] : qsizetype(Points.size());
-        return end - Starts[size_t(i)];
-    }
+    qint64 PathCount = 0;
 };
 
 // A cut file read as a drawing (HPGL or the cutter's DMPL). Reading never fails on a command
@@ -49,7 +48,11 @@ public:
     TLanguage Language() const { return FLanguage; }
     QString LanguageName() const;
 
-    const std::vector<TToolPaths>& Tools() const { return FTools; }
+    // The tools in the order they first cut.
+    const std::vector<TToolSummary>& Tools() const { return FTools; }
+    // The strokes in the order they are cut, and their points.
+    const std::vector<TPlotPath>& Paths() const { return FPaths; }
+    const std::vector<TPlotPoint>& Points() const { return FPoints; }
     // The box around everything cut (mm); empty when nothing is cut.
     QRectF Bounds() const { return FBounds; }
     bool HasCut() const { return FHasCut; }
@@ -70,7 +73,9 @@ private:
 
     QString FError;
     TLanguage FLanguage = plNone;
-    std::vector<TToolPaths> FTools;
+    std::vector<TToolSummary> FTools;
+    std::vector<TPlotPath> FPaths;
+    std::vector<TPlotPoint> FPoints;
     QRectF FBounds;
     bool FHasCut = false;
     double FCutLength = 0;

@@ -70,14 +70,15 @@ bool Write(const TPlotFile& file, QIODevice* out)
     Number(b, box.height());
     b += "\">\n";
     bool ok = true;
-    for (const TToolPaths& tool : file.Tools()) {
+    const auto& points = file.Points();
+    for (const TToolSummary& tool : file.Tools()) {
         b += "<path id=\"tool" + QByteArray::number(tool.Tool) + "\" fill=\"none\" stroke=\""
             + ToolColor(tool.Tool).toLatin1() + "\" stroke-width=\"0.2\" d=\"";
-        for (qsizetype i = 0; i < tool.PathCount(); ++i) {
-            const qsizetype first = tool.Starts[size_t(i)];
-            const qsizetype n = tool.PathSize(i);
-            for (qsizetype k = 0; k < n; ++k) {
-                Point(b, k == 0 ? 'M' : 'L', tool.Points[size_t(first + k)]);
+        for (const TPlotPath& path : file.Paths()) {
+            if (path.Tool != tool.Tool)
+                continue;
+            for (qint32 k = 0; k < path.Count; ++k) {
+                Point(b, k == 0 ? 'M' : 'L', points[size_t(path.Start + k)]);
                 b += ' ';
             }
             ok = ok && Flush(b, out, false);

@@ -90,12 +90,10 @@ TEST_P(KnownFiles, SizeAndLengths)
     EXPECT_EQ(file.Labels(), c.Labels);
     // The drawing holds the lengths it claims.
     double drawn = 0;
-    for (const TToolPaths& t : file.Tools()) {
-        for (qsizetype i = 0; i < t.PathCount(); ++i)
-            for (qsizetype k = t.Starts[size_t(i)] + 1; k < t.Starts[size_t(i)] + t.PathSize(i); ++k)
-                drawn += std::hypot(t.Points[size_t(k)].X - t.Points[size_t(k - 1)].X,
-                    t.Points[size_t(k)].Y - t.Points[size_t(k - 1)].Y);
-    }
+    const auto& p = file.Points();
+    for (const TPlotPath& path : file.Paths())
+        for (qint32 k = path.Start + 1; k < path.Start + path.Count; ++k)
+            drawn += std::hypot(p[size_t(k)].X - p[size_t(k - 1)].X, p[size_t(k)].Y - p[size_t(k - 1)].Y);
     EXPECT_NEAR(drawn, file.CutLength(), 0.01);
 }
 
@@ -107,13 +105,17 @@ TEST(PlotFile, PenChangesKeepEachToolsPathsApart)
     const TPlotFile file = TPlotFile::Parse("IN;SP2;PU0,0;PD400,0;SP1;PD400,400;SP2;PU0,400;PD0,800;");
     ASSERT_TRUE(file.Valid());
     ASSERT_EQ(file.Tools().size(), 2u);
-    const TToolPaths& two = file.Tools().at(0);
+    const TToolSummary& two = file.Tools().at(0);
     EXPECT_EQ(two.Tool, 2);
-    EXPECT_EQ(two.PathCount(), 2);
+    EXPECT_EQ(two.PathCount, 2);
     EXPECT_NEAR(two.CutLength, 20, 1e-6);
     EXPECT_EQ(file.Tools().at(1).Tool, 1);
     EXPECT_NEAR(file.Tools().at(1).CutLength, 10, 1e-6);
-    EXPECT_EQ(file.PathCount(), 3);
+    ASSERT_EQ(file.Paths().size(), 3u);
+    // The second stroke of tool 2 starts where the pen-up move ended.
+    EXPECT_EQ(file.Paths().at(2).Tool, 2);
+    EXPECT_EQ(file.Paths().at(2).Count, 2);
+    EXPECT_EQ(file.Points().at(size_t(file.Paths().at(2).Start)).Y, 10.0f);
 }
 
 TEST(PlotFile, WhatIsNoPlotFileIsRefusedWithItsReason)
