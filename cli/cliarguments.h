@@ -24,6 +24,7 @@ public:
         cmdFlash,
         cmdBarcodeServe,
         cmdReport,
+        cmdPreview,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -51,6 +52,7 @@ public:
     int RecutGap = -1; // -1: the cutter's own offset
     QString PdfFile; // report --pdf
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
+    QString SvgFile; // preview --svg
 
     // Commands whose operations are not part of the program yet.
     bool NotAvailable() const { return Usb || Command == cmdBarcodeServe; }

@@ -157,6 +157,7 @@ int TCliSession::Execute()
     case TCliArguments::cmdFlash:
         return Flash();
     case TCliArguments::cmdNone:
+    case TCliArguments::cmdPreview: // run without a session
     case TCliArguments::cmdBarcodeServe:
         break;
     }

@@ -37,7 +37,10 @@ TEstimate Estimate(const TPlotFile& file, const TCutterContext& cutter)
 
 QString DurationText(double seconds)
 {
-    const qint64 s = qint64(std::llround(std::max(0.0, std::min(seconds, 1e9))));
+    seconds = std::max(0.0, std::min(seconds, 1e9));
+    if (seconds < 9.95)
+        return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
+    const qint64 s = qint64(std::llround(seconds));
     if (s < 60)
         return QStringLiteral("%1 s").arg(s);
     if (s < 3600)

@@ -27,7 +27,7 @@ struct TEstimate {
 
 // The cutter's setting first, then the speed the file asks for, else the default.
 TEstimate Estimate(const TPlotFile& file, const TCutterContext& cutter);
-// "45 s", "3 min 05 s", "1 h 02 min".
+// "0.4 s", "45 s", "3 min 05 s", "1 h 02 min".
 QString DurationText(double seconds);
 // "400 mm/s (the cutter's setting)" and the like.
 QString SpeedText(const TEstimate& estimate);
