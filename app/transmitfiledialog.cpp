@@ -3,7 +3,9 @@
 #include "plotpreview.h"
 #include "userdialogs.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 
 namespace {
 
@@ -35,4 +37,9 @@ TTransmitFileDialog::TTransmitFileDialog(QWidget* parent, const QString& caption
     else
         layout()->addWidget(FPreview);
     connect(this, &QFileDialog::currentChanged, FPreview, &TPlotPreview::ShowFile);
+    // A selection made without moving the current entry (a name typed, selectFile) counts too.
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { FPreview->ShowFile(selectedFiles().value(0)); });
 }
