@@ -9,6 +9,9 @@ namespace {
 constexpr double kMinStep = 0.5; // degrees: a circle never takes more than 720 steps
 constexpr double kMaxStep = 45;
 constexpr double kTolerance = 0.05; // mm between a circle and its chords
+// Once nothing more is drawn, circles only add to the figures: 64 chords are within 0.05 % of
+// the finer polygon's length, at a tenth of the work.
+constexpr int kFiguresOnlySteps = 64;
 
 double Clamp(double v)
 {
@@ -138,7 +141,9 @@ void TPlotBuilder::Arc(double cx, double cy, double sweep, double stepDegrees, b
     stepDegrees = std::clamp(std::abs(stepDegrees), kMinStep, 180.0);
     const double radius = std::hypot(FX - cx, FY - cy);
     const double start = std::atan2(FY - cy, FX - cx);
-    const int steps = std::max(1, int(std::ceil(std::abs(sweep) / stepDegrees - 1e-9)));
+    int steps = std::max(1, int(std::ceil(std::abs(sweep) / stepDegrees - 1e-9)));
+    if (FFile->FTruncated)
+        steps = std::min(steps, kFiguresOnlySteps);
     const double delta = sweep / steps * std::numbers::pi / 180;
     for (int i = 1; i <= steps; ++i) {
         const double a = start + delta * i;
@@ -152,7 +157,9 @@ void TPlotBuilder::Ellipse(double cx, double cy, double ax, double ay, double bx
     cy = Clamp(cy);
     MoveTo(cx + ax, cy + ay);
     const double step = StepFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
-    const int steps = std::max(4, int(std::ceil(360 / step)));
+    int steps = std::max(4, int(std::ceil(360 / step)));
+    if (FFile->FTruncated)
+        steps = std::min(steps, kFiguresOnlySteps);
     for (int i = 1; i <= steps; ++i) {
         const double a = 2 * std::numbers::pi * i / steps;
         CutTo(cx + ax * std::cos(a) + bx * std::sin(a), cy + ay * std::cos(a) + by * std::sin(a));

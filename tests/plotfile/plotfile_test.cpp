@@ -141,6 +141,23 @@ TEST(PlotFile, WhatIsNoPlotFileIsRefusedWithItsReason)
     EXPECT_TRUE(missing.Error().startsWith(QLatin1String("cannot open"))) << missing.Error().toStdString();
 }
 
+// Circles of 720 chords each: more points than are kept. The drawing stops at the limit, the
+// figures go on to the end.
+TEST(PlotFile, BeyondThePointLimitOnlyTheFiguresGrow)
+{
+    const int circles = int(TPlotFile::MaxPoints / 720) + 2000;
+    QByteArray bytes = "IN;PU0,0;";
+    for (int i = 0; i < circles; ++i)
+        bytes += "CI4000,0.5;";
+    const TPlotFile file = TPlotFile::Parse(bytes);
+    ASSERT_TRUE(file.Valid()) << file.Error().toStdString();
+    EXPECT_TRUE(file.Truncated());
+    EXPECT_LE(qsizetype(file.Points().size()), TPlotFile::MaxPoints);
+    EXPECT_EQ(file.PathCount(), circles);
+    EXPECT_NEAR(file.CutLength() / (circles * 2 * M_PI * 100), 1, 1e-3);
+    EXPECT_NEAR(file.Bounds().width(), 200, 0.01);
+}
+
 TEST(PlotFile, ReadMapsTheFile)
 {
     QTemporaryDir dir;
