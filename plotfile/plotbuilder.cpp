@@ -31,9 +31,10 @@ TPlotBuilder::TPlotBuilder(TPlotFile* file, TPlotFile::TLanguage language, qsize
     : FFile(file)
 {
     FFile->FLanguage = language;
-    // A point takes four bytes of a file at the least. Reserved, not touched: the pages a
-    // smaller drawing leaves unused are never mapped in, and a growing array is never copied.
-    FFile->FPoints.reserve(size_t(qMin(sizeHint / 4 + 64, TPlotFile::MaxPoints)));
+    // Sign programs write a point in eight bytes or more: reserved for that many, the array is
+    // rarely copied as it grows, and the pages a smaller drawing leaves unused are never
+    // touched.
+    FFile->FPoints.reserve(size_t(qMin(sizeHint / 8 + 64, TPlotFile::MaxPoints)));
 }
 
 void TPlotBuilder::SelectTool(int tool)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,7 +59,7 @@ void BM_ByteScan(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_ReadAndLayOut(benchmark::State& state)
 {
@@ -71,16 +72,20 @@ void BM_ReadAndLayOut(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_ReadAndLayOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndLayOut)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// The usual table, then the ratio of the two rows (processor time: the machine is shared).
+// The usual table, then the ratio of the two rows: the best of the repetitions of each, in
+// processor time (the machine is shared).
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                FTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration) {
+                const auto [at, added] = FTimes.emplace(run.run_name.function_name, run.GetAdjustedCPUTime());
+                if (!added)
+                    at->second = std::min(at->second, run.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
