@@ -13,6 +13,7 @@
 #include "userdialogs.h"
 #include "varnocutter.h"
 
+#include <QDockWidget>
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
