@@ -13,10 +13,10 @@
 #include "userdialogs.h"
 #include "varnocutter.h"
 
-#include <QDockWidget>
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QFile>
 #include <QSplitter>
