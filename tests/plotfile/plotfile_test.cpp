@@ -14,6 +14,23 @@
 namespace {
 
 constexpr double kCircle10 = 2 * M_PI * 10; // perimeter of a 10 mm circle
+constexpr double kNotChecked = -1;
+
+// An ellipse's perimeter (Ramanujan's second approximation, far within the tests' tolerance).
+double Ellipse(double a, double b)
+{
+    const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+    return M_PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+}
+
+// The tracking test for 1000 x 600 mm as the program sends it: crosses at the corners, two
+// ellipses drawn twice and once, the label, an inner frame.
+const QByteArray kCross = "R 0,150 D 300,0 U-150,-150 D 0,300 U ";
+const QByteArray kTrackingTest = ";: ECM EF U A K A 0,0 " + kCross + "A 0,5700 " + kCross + "A A 9700,5700 " + kCross
+    + "A 9700,0 " + kCross
+    + "A U CE 5000,3000,4750,0,0,2750 EF W 0,0,3500,550,1000,820,9000,5180 0,110 S(S48,W30,F2)Varno Vinyl Cutters_"
+      " ECN ECM U CE 5000,3000,4990,0,0,2990 U CE 5000,3000,4750,0,0,2750 "
+      "A 150,150 D 150,5850 9850,5850 9850,150 150,150 U Z ";
 
 struct TCase {
     const char* Name;
@@ -60,6 +77,8 @@ const TCase kCases[] = {
     {"DmplPenChange", ";: ECM A U 0,0 D 100,0 U P2 0,100 D 100,100 U Z", TPlotFile::plDmpl, {0, 0, 10, 10}, 20,
         std::hypot(10, 10), 2},
     // The calibration frame with its inner frame; the label's text is not read as moves.
+    {"DmplTrackingTest", kTrackingTest.constData(), TPlotFile::plDmpl, {0, 0, 1000, 600},
+        4 * 60 + 2 * Ellipse(475, 275) + Ellipse(499, 299) + 2 * (970 + 570), kNotChecked, 1, 1, 0, 1},
     {"DmplCalibrationFrame",
         ";: ECM EF U A K 0,0 0,0 D 0,1500 5000,1500 5000,0 0,0 U 50,50 D 50,1450 4950,1450 4950,50 50,50 U "
         "0,110 S(S48,W30,F2)Label 1,2 D_ F7000Z ",
@@ -84,7 +103,8 @@ TEST_P(KnownFiles, SizeAndLengths)
     EXPECT_NEAR(b.width(), c.Bounds.width(), c.Tolerance);
     EXPECT_NEAR(b.height(), c.Bounds.height(), c.Tolerance);
     EXPECT_NEAR(file.CutLength(), c.Cut, c.Tolerance);
-    EXPECT_NEAR(file.MoveLength(), c.Moved, c.Tolerance);
+    if (c.Moved != kNotChecked)
+        EXPECT_NEAR(file.MoveLength(), c.Moved, c.Tolerance);
     EXPECT_EQ(int(file.Tools().size()), c.Tools);
     EXPECT_EQ(file.UnknownCommands(), c.Unknown);
     EXPECT_EQ(file.Labels(), c.Labels);
