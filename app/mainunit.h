@@ -47,6 +47,7 @@ struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TToolPropertiesView;
+class TUSB;
 class TUserDialogs;
 class TUsersView;
 class TVarnoCutter;
@@ -83,9 +84,12 @@ public:
     QString SettingsKey() const { return FSettingsKey; }
     TVarnoCutter* Cutter() const { return VarnoCutter1; }
     TComPort* ComPort() const { return ComPort1; }
+    TUSB* Usb() const { return USB1; }
     TSingleInstance* Instance() const { return FInstance; }
     bool Busy() const { return FBusy; }
     bool ShiftAtStart() const { return FShiftAtStart; }
+    // As if Shift had been held while the window was created: the service view.
+    void SetShiftAtStart(bool held) { FShiftAtStart = held; }
     QStringList DroppedFiles() const { return FDroppedFiles; }
     QString FlashFile() const { return FFlashFile; }
     const TResourceLibrary* LanguageLibrary() const { return FLanguageLibrary; }
@@ -435,6 +439,7 @@ private:
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;
+    TUSB* USB1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TProgressBarLink* FProgressLink = nullptr;
 
@@ -491,6 +496,7 @@ private:
     QAction* mnuUserConfigurations = nullptr;
     QAction* mnuChangeOrigin = nullptr;
     QAction* mnuToolProperties = nullptr;
+    QAction* alCoilSetup = nullptr;
     QAction* mnuInfo = nullptr;
     QAction* mnuCalibrate = nullptr;
     QAction* alCalibrate = nullptr;

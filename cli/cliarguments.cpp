@@ -167,6 +167,9 @@ bool TCliArguments::Parse(const QStringList& args)
     }
     if (Help)
         return true;
+    // One link per run: the serial options mean nothing on USB.
+    if (Usb && (!Port.isEmpty() || Baud > 0 || AutoBaud))
+        return Fail(QStringLiteral("--usb and --port, --baud or --autobaud exclude each other"));
     if (!ParseCommand(words))
         return false;
     if (Command == cmdReport && PdfFile.isEmpty())
@@ -319,13 +322,13 @@ QString TCliArguments::HelpText()
     return QStringLiteral(
         "Usage: orvanta-cli [OPTIONS] COMMAND [ARGS]\n"
         "\n"
-        "Talks to a Varno cutter over its serial line. Options default to Orvanta's own settings.\n"
+        "Talks to a Varno cutter over its serial line or USB. Options default to Orvanta's own settings.\n"
         "\n"
         "Options:\n"
         "  --port DEVICE        serial device path (e.g. /dev/ttyUSB0, or a pty path)\n"
         "  --baud N             serial speed to start with (default: the stored one, else 9600)\n"
         "  --autobaud           detect the speed (probes 2400 to 57600 bit/s)\n"
-        "  --usb                use the USB transport instead of the serial port (not available yet)\n"
+        "  --usb                use the cutter on USB instead of the serial port (see README, USB)\n"
         "  --service-code HEX   the 4-byte service access code as 8 hex digits (default: the setting)\n"
         "  --quiet              no progress on stderr\n"
         "  --verbose            every command and reply on stderr, with time and line speed\n"

@@ -55,7 +55,7 @@ public:
     QString SvgFile; // preview --svg
 
     // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Usb || Command == cmdBarcodeServe; }
+    bool NotAvailable() const { return Command == cmdBarcodeServe; }
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.
