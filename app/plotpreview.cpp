@@ -228,6 +228,7 @@ TPlotPreview::TPlotPreview(QWidget* parent)
     lblPlotInfo = new QLabel(this);
     lblPlotInfo->setObjectName(QStringLiteral("lblPlotInfo"));
     lblPlotInfo->setWordWrap(true);
+    lblPlotInfo->setContentsMargins(4, 2, 4, 2);
     lblPlotInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lblPlotInfo);
     FReadTimer = new QTimer(this);
@@ -284,12 +285,13 @@ void TPlotPreview::UpdateInfo()
         lblPlotInfo->clear();
         return;
     }
-    QString text = QFileInfo(FShownPath).fileName() + QStringLiteral(": ") + PlotEstimate::Summary(*FPlot, FCutter);
+    QString text = QFileInfo(FShownPath).fileName() + (FPlot->Valid() ? QStringLiteral("\n") : QStringLiteral(": "))
+        + PlotEstimate::Summary(*FPlot, FCutter);
     if (FPlot->Valid()) {
         if (FPlot->UnknownCommands() > 0)
-            text += QStringLiteral("; %1 unknown commands skipped").arg(FPlot->UnknownCommands());
+            text += QStringLiteral("\n%1 unknown commands skipped").arg(FPlot->UnknownCommands());
         if (FPlot->Truncated())
-            text += QStringLiteral("; only the first part is drawn");
+            text += QStringLiteral("\nonly the first part is drawn");
         if (PlotEstimate::WiderThanMedia(*FPlot, FCutter))
             text += QStringLiteral("\nWider than the loaded media (%1 mm across, the media %2 mm)")
                         .arg(PlotEstimate::JobWidth(*FPlot), 0, 'f', 1)

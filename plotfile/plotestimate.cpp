@@ -73,9 +73,9 @@ QString Summary(const TPlotFile& file, const TCutterContext& cutter)
         return file.Error();
     const QRectF b = file.Bounds();
     const TEstimate e = Estimate(file, cutter);
-    return QStringLiteral("%1 x %2 mm, cut %3 mm, moved %4 mm, about %5 at %6")
-        .arg(Mm(b.width()), Mm(b.height()), Mm(file.CutLength()), Mm(file.MoveLength()), DurationText(e.Seconds),
-            SpeedText(e));
+    return QStringLiteral("%1 x %2 mm (%3)\ncut %4 mm, moved %5 mm with the tool up\nabout %6 at %7")
+        .arg(Mm(b.width()), Mm(b.height()), file.LanguageName(), Mm(file.CutLength()), Mm(file.MoveLength()),
+            DurationText(e.Seconds), SpeedText(e));
 }
 
 } // namespace PlotEstimate

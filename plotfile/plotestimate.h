@@ -37,7 +37,7 @@ double JobWidth(const TPlotFile& file);
 // Known media and a job that reaches beyond it.
 bool WiderThanMedia(const TPlotFile& file, const TCutterContext& cutter);
 
-// One line: size, lengths and time, for the preview and the command line.
+// Size, lengths and time in three lines; the reason when the file was refused.
 QString Summary(const TPlotFile& file, const TCutterContext& cutter);
 
 } // namespace PlotEstimate

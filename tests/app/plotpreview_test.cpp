@@ -69,7 +69,7 @@ TEST(TransmitFileDialog, ThePreviewFollowsTheSelection)
     Pick(dialog, hpgl);
     ASSERT_TRUE(AwaitShown(preview, hpgl));
     ASSERT_TRUE(preview->Plot() && preview->Plot()->Valid());
-    EXPECT_TRUE(preview->InfoText().contains("100.0 x 50.0 mm, cut 150.0 mm")) << preview->InfoText().toStdString();
+    EXPECT_TRUE(preview->InfoText().contains("100.0 x 50.0 mm (HPGL)\ncut 150.0 mm")) << preview->InfoText().toStdString();
     EXPECT_TRUE(preview->InfoText().contains("250 mm/s (the cutter's setting)")) << preview->InfoText().toStdString();
 
     Pick(dialog, dmpl);
