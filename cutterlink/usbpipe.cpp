@@ -157,9 +157,10 @@ bool TUSBPipe::Wait(bool write, int ms, const std::function<bool()>& stop)
 {
     if (FFd < 0)
         return false;
-    // Ready already: no notifier needed.
+    // Ready already, or within a millisecond (a status report usually is): no notifier and no
+    // turn of the event loop needed, and the window is held up no longer than that.
     pollfd p{FFd, short(write ? POLLOUT : POLLIN), 0};
-    if (::poll(&p, 1, 0) > 0)
+    if (::poll(&p, 1, ms == 0 ? 0 : 1) > 0)
         return true;
     bool ready = false;
     QSocketNotifier notifier(qintptr(FFd), write ? QSocketNotifier::Write : QSocketNotifier::Read);
