@@ -19,6 +19,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -38,6 +39,8 @@ class TMenuParameterList;
 class TMenuParameters;
 class TMenuSettingsView;
 class TOriginView;
+class TPlotPreview;
+struct TCutterContext;
 class TProgressBarLink;
 class TQueueWatcher;
 class TQtTranslation;
@@ -167,6 +170,12 @@ public:
     void SetQueueTiming(int quietMs, int rescanMs, int retryMs, int settleMs);
     // The firmware flash; from the command line the file is already chosen.
     void alFlashExecute(bool fromCommandLine);
+    // The cutter's velocity and the loaded media's width as the last reading found them (0
+    // where nothing was read).
+    TCutterContext CutterContext() const;
+    // The drawing of the queue's next file, shown while the queue holds one.
+    TPlotPreview* QueuePreview() const { return FQueuePreview; }
+    QDockWidget* QueuePreviewDock() const { return dckQueuePreview; }
 
     // The item tree's nodes in absolute order; views select through it.
     QList<QTreeWidgetItem*> ItemNodes;
@@ -396,6 +405,10 @@ private:
     bool QueueFileReady(const QString& path);
     bool FlashSerial(const QString& file);
     void FlashDone(bool sent);
+    // A job wider than the known media is sent only when the user says so.
+    bool ConfirmMediaFits(const QString& path);
+    void CreateQueuePreview();
+    void UpdateQueuePreview();
 
     std::unique_ptr<TSingleInstance> FOwnInstance;
     TSingleInstance* FInstance = nullptr;
@@ -428,6 +441,9 @@ private:
     bool FDropScheduled = false;
     int FQueueRetryMs = QueueRetryMs;
     int FQueueSettleMs = QueueRetryMs;
+    QDockWidget* dckQueuePreview = nullptr;
+    TPlotPreview* FQueuePreview = nullptr;
+    QString FQueuePreviewHead;
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;

@@ -147,6 +147,12 @@ bool TCliArguments::Parse(const QStringList& args)
             Paper = v.toLower();
             if (Paper != QLatin1String("a4") && Paper != QLatin1String("letter"))
                 return Fail(QStringLiteral("--paper is a4 or letter, not \"%1\"").arg(v));
+        } else if (name == QLatin1String("--svg")) {
+            if (!value(&v))
+                return false;
+            if (v.isEmpty())
+                return Fail(QStringLiteral("--svg needs a file name"));
+            SvgFile = v;
         } else if (kValueOptionsOfCommands.contains(name)) {
             if (!value(&v))
                 return false;
@@ -169,6 +175,8 @@ bool TCliArguments::Parse(const QStringList& args)
         return Fail(QStringLiteral("report needs --pdf FILE"));
     if (Command != cmdReport && (!PdfFile.isEmpty() || !Paper.isEmpty()))
         return Fail(QStringLiteral("--pdf and --paper belong to report"));
+    if (Command != cmdPreview && !SvgFile.isEmpty())
+        return Fail(QStringLiteral("--svg belongs to preview"));
     if (Command == cmdBarcodeServe)
         return ParseBarcodeOptions(commandOptions, commandValues);
     for (const QString& option : commandOptions) {
@@ -274,6 +282,16 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     }
     if (c == QLatin1String("report"))
         return noArguments(cmdReport);
+    if (c == QLatin1String("preview")) {
+        Command = cmdPreview;
+        if (rest.size() != 1)
+            return Fail(QStringLiteral("preview needs exactly one cut file"));
+        const QFileInfo info(rest.first());
+        if (!info.isFile() || !info.isReadable())
+            return Fail(QStringLiteral("cannot read the file %1").arg(rest.first()));
+        Items = rest;
+        return true;
+    }
     if (c == QLatin1String("recut")) {
         Command = cmdRecut;
         if (rest.size() != 1 || !ToInt(rest.first(), 1, kMaxRecut, &RecutCount))
@@ -367,6 +385,9 @@ QString TCliArguments::HelpText()
         "  recut N [--gap MM]   cuts the last job N more times (1 to 255), MM apart (default: the\n"
         "                       cutter's RECUT_OFFSET)\n"
         "  flash FILE           loads a firmware image (serial line: at 38400 bit/s), prints the old revision\n"
+        "  preview FILE [--svg OUT]\n"
+        "                       size, cut and travel lengths and a time estimate of a cut file\n"
+        "                       (HPGL or DMPL) as key=value lines, its paths as SVG; no cutter needed\n"
         "  barcode-serve DIR [--ext .plt]\n"
         "                       sends the file DIR/BARCODE.plt for every barcode the cutter reads,\n"
         "                       logging barcodes and the cutter's messages on stderr, until\n"

@@ -25,6 +25,7 @@ public:
         cmdFlash,
         cmdBarcodeServe,
         cmdReport,
+        cmdPreview,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -52,6 +53,7 @@ public:
     int RecutGap = -1; // -1: the cutter's own offset
     QString PdfFile; // report --pdf
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
+    QString SvgFile; // preview --svg
     QString BarcodeFolder; // barcode-serve: where the files are
     QString BarcodeExtension = QStringLiteral(".plt"); // barcode-serve --ext, with its dot
 

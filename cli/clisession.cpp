@@ -165,6 +165,7 @@ int TCliSession::Execute()
     case TCliArguments::cmdBarcodeServe:
         return BarcodeServe();
     case TCliArguments::cmdNone:
+    case TCliArguments::cmdPreview: // run without a session
         break;
     }
     return stUsage;
