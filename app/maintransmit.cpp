@@ -98,9 +98,10 @@ void TMainForm::mnuTransmitFileClick()
         TextOr(Text(2205), "All cutfiles|*.dmp;*.hgl;*.plt"));
     if (file.isEmpty())
         return;
-    AddRecentFile(file);
     pnlClient->setEnabled(false);
-    SendCutFile(file);
+    // Only a file that reached the cutter whole counts as sent.
+    if (SendCutFile(file))
+        AddRecentFile(file);
     pnlClient->setEnabled(true);
 }
 

@@ -31,7 +31,7 @@ constexpr int kCommandSlice = 512;
 constexpr int kLargestFileSlice = 64 * 1024;
 constexpr qint64 kSliceMs = 20;
 constexpr qint64 kRateSampleMs = 100; // the rate is trusted once the line has been fed this long
-constexpr qint64 kProgressMs = 50;
+constexpr qint64 kProgressMs = 100;
 
 // Always whole multiples of the port's buffer.
 int FileSlice(int smallest, qint64 sent, qint64 elapsedMs)

@@ -342,6 +342,37 @@ TEST_F(Transmit, ADroppedMenuSettingsFileGoesToTheActiveConfiguration)
     EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
 }
 
+// Transmit File: a file whose transfer the line cut short is not remembered as sent; a whole
+// one is.
+TEST_F(Transmit, TransmitFileRemembersOnlyACompleteTransfer)
+{
+    auto form = Show();
+    QAction* transmit = form->findChild<QAction*>("mnuTransmitFile");
+    ASSERT_TRUE(transmit);
+    const QString cut = Write(data.path(), "cut.plt", Content('X', 40000));
+    sim.DropLineAfterPlotBytes(1000);
+    dialogs->OpenAnswer = cut;
+    transmit->trigger();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_LT(sim.PlotData().size(), 40000);
+    EXPECT_TRUE(form->RecentFiles().isEmpty());
+    form.reset();
+
+    ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.Flush();
+    }
+    form = Show();
+    const QByteArray whole = Content('W', 3000);
+    dialogs->OpenAnswer = Write(data.path(), "whole.plt", whole);
+    form->findChild<QAction*>("mnuTransmitFile")->trigger();
+    ASSERT_TRUE(AwaitPlot(whole.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(form->RecentFiles(), QStringList({dialogs->OpenAnswer}));
+}
+
 TEST_F(Transmit, QueueSendsWhatTheFilterListsAndFilesAlreadyThereStay)
 {
     const QString before = Write(queue.path(), "waiting.sdc", "old");
