@@ -201,6 +201,7 @@ void TMainForm::CreateActions()
     mnuUserConfigurations = Action("mnuUserConfigurations", QStringLiteral("&User Configuration"), 1081);
     mnuChangeOrigin = Action("mnuChangeOrigin", QStringLiteral("Change &Origin"), 1086, 1087);
     mnuToolProperties = Action("mnuToolProperties", QStringLiteral("Tool &Properties"), 1088, 1089);
+    alCoilSetup = Action("alCoilSetup", QStringLiteral("Coil &Setup"));
     mnuInfo = Action("mnuInfo", QStringLiteral("&Info"), 1090, 1091);
     mnuCalibrate = Action("mnuCalibrate", QStringLiteral("&Calibrate..."), 1092, 1093);
     // The calibrate action has no menu item of its own, only its shortcut.
@@ -328,6 +329,7 @@ void TMainForm::CreateMenus()
     mnuSettings->addAction(mnuUserConfigurations);
     mnuSettings->addAction(mnuChangeOrigin);
     mnuSettings->addAction(mnuToolProperties);
+    mnuSettings->addAction(alCoilSetup);
     mnuSettings->addAction(mnuInfo);
     mnuSettings->addSeparator();
     mnuSettings->addAction(mnuCalibrate);

@@ -5,6 +5,7 @@
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
 #include "resourcelibrary.h"
+#include "toolpropertiesview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,6 +16,11 @@
 #include <QTreeWidget>
 
 #include <cerrno>
+
+namespace {
+// The texts of the tool view's pages, one after the other from the first page.
+constexpr int kToolPageTexts = 2115;
+} // namespace
 
 void TMainForm::Caption(QObject* control, int text, int hint)
 {
@@ -79,6 +85,13 @@ void TMainForm::ApplyCaptions()
             if (!hint.isEmpty())
                 widget->setToolTip(hint);
         }
+    }
+
+    // The tool view's pages (the service page keeps its own caption).
+    for (int page = 0; page < TToolPropertiesView::CalibrationPage; ++page) {
+        const QString t = text(kToolPageTexts + page);
+        if (!t.isEmpty())
+            FToolView->Pages()->setTabText(page, t);
     }
 
     // The navigation tree as designed: the four nodes under the cutter, then "Users" and

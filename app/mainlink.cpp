@@ -87,7 +87,7 @@ void TMainForm::LinkOpened()
     // Nothing may start another exchange while the link is open.
     for (QObject* o : std::initializer_list<QObject*>{tbbPortSetup, tbbTransmit, tbbRecut, cbItemList, mnuPort,
              mnuAutodetectbaudrate, mnuDisplayLanguage->menuAction(), mnuMeasurementUnits->menuAction(),
-             mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo, mnuCalibrate, mnuConfidenceCut,
+             mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, alCoilSetup, mnuInfo, mnuCalibrate, mnuConfidenceCut,
              mnuDINCut, mnuFrontSensor, mnuRearSensor, alFlash, alMachineType, alOpen, alSave, alSaveAs, alPrint,
              alPreview, alExportPdf, alExit, alRefresh, pnlItems})
         Enable(o, false);
@@ -112,7 +112,7 @@ void TMainForm::LinkClosed()
     Enable(mnuAutodetectbaudrate, !UsbLink());
     Enable(mnuDisplayLanguage->menuAction(), true);
     Enable(mnuMeasurementUnits->menuAction(), true);
-    for (QObject* o : std::initializer_list<QObject*>{mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, mnuInfo})
+    for (QObject* o : std::initializer_list<QObject*>{mnuUserConfigurations, mnuChangeOrigin, mnuToolProperties, alCoilSetup, mnuInfo})
         Enable(o, true);
 
     EnableCalibrate();
@@ -212,7 +212,7 @@ void TMainForm::tbbPortSetupClick()
     TComSetupForm form(this);
     form.SetCaptions(FLanguageLibrary, FShowHints);
     form.SetSettings(ComPort1->LineSettings());
-    form.SetUsbChoice(VarnoCutter1->USB() != nullptr, VarnoCutter1->Port() == prtUSB);
+    form.SetUsbChoice(VarnoCutter1->USB() && VarnoCutter1->USB()->DriverLoaded(), VarnoCutter1->Port() == prtUSB);
     if (FDialogs->Exec(&form) != QDialog::Accepted)
         return;
     const TComLineSettings s = form.Settings();

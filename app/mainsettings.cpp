@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QFile>
 #include <QSplitter>
@@ -141,6 +142,8 @@ void TMainForm::LoadToolbarLayout()
     const QByteArray state = store.ReadBinary(QStringLiteral("Toolbars"), QStringLiteral("State"));
     if (!state.isEmpty())
         restoreState(state);
+    // The next job's drawing shows with the queue's files, whatever the stored layout says.
+    dckQueuePreview->setVisible(!FQueuedFiles.isEmpty());
     // A toolbar of a window not yet shown reports no visibility change: read its state here.
     mnuStandard->setChecked(!tbStandard->isHidden());
     mnuCommunication->setChecked(!tbCommunication->isHidden());

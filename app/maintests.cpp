@@ -2,6 +2,7 @@
 // the service dialogs, the calibration data file, and the calibration factors of the menu
 // settings files.
 #include "mainunit.h"
+#include "toolpropertiesview.h"
 
 #include "calibrationdlg.h"
 #include "calibrationfile.h"
@@ -188,6 +189,9 @@ void TMainForm::mnuCalibrateClick()
     if (RunCalibrationDialog()) {
         if (!FSettings.LinkCalibration)
             OfferCalibrationFile();
+        // The factors on show are the old ones now: read again once this work is over.
+        if (FToolView->CalibrationPageShown())
+            alRefreshExecute();
         Ask(QMessageBox::Information, Text(stCalibration), Text(stCalibrationStored), QMessageBox::Ok);
     }
     SetProgress(0);

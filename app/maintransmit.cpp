@@ -6,7 +6,13 @@
 #include "cutfile.h"
 #include "cuttercommands.h"
 #include "messagepump.h"
+#include "infoview.h"
+#include "menuparameter.h"
+#include "menuparameters.h"
 #include "optionsdlg.h"
+#include "plotestimate.h"
+#include "plotfile.h"
+#include "plotpreview.h"
 #include "queuewatcher.h"
 #include "settingsstore.h"
 #include "userdialogs.h"
@@ -15,6 +21,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -52,6 +59,62 @@ void TMainForm::CreateTransmit()
     FQueue->OnFilesChanged = [this](const QStringList& added, const QStringList& removed) {
         QueueFilesChanged(added, removed);
     };
+    CreateQueuePreview();
+}
+
+void TMainForm::CreateQueuePreview()
+{
+    dckQueuePreview = new QDockWidget(QStringLiteral("Next job"), this);
+    dckQueuePreview->setObjectName(QStringLiteral("dckQueuePreview"));
+    FQueuePreview = new TPlotPreview(dckQueuePreview);
+    FQueuePreview->setObjectName(QStringLiteral("QueuePreview"));
+    dckQueuePreview->setWidget(FQueuePreview);
+    addDockWidget(Qt::RightDockWidgetArea, dckQueuePreview);
+    dckQueuePreview->hide();
+}
+
+void TMainForm::UpdateQueuePreview()
+{
+    const QString head = FQueuedFiles.value(0);
+    dckQueuePreview->setVisible(!head.isEmpty());
+    FQueuePreview->SetCutter(CutterContext());
+    if (head == FQueuePreviewHead)
+        return;
+    FQueuePreviewHead = head;
+    FQueuePreview->ShowFile(head);
+}
+
+TCutterContext TMainForm::CutterContext() const
+{
+    TCutterContext cutter;
+    if (FCutterItems)
+        if (const TMenuParameter* velocity = FCutterItems->Item(FCutterItems->IndexOf(QStringLiteral("VELOCITY"))))
+            cutter.Velocity = velocity->Value();
+    // The Info view's reading is the later one; the identification's when the view has none.
+    if (FInfoView && FInfoView->MediaWidth() > 0)
+        cutter.MediaWidth = FInfoView->MediaWidth() / 10.0;
+    else if (VarnoCutter1->MediaLoaded && VarnoCutter1->MediaWidth > 0)
+        cutter.MediaWidth = VarnoCutter1->MediaWidth;
+    return cutter;
+}
+
+bool TMainForm::ConfirmMediaFits(const QString& path)
+{
+    const TCutterContext cutter = CutterContext();
+    if (cutter.MediaWidth <= 0)
+        return true;
+    // A file that is no plot file here still goes out as it is: the cutter may know better.
+    const TPlotFile plot = TPlotFile::Read(path);
+    if (!plot.Valid() || !PlotEstimate::WiderThanMedia(plot, cutter))
+        return true;
+    const QString text = QStringLiteral("%1 reaches %2 mm across the media, but the loaded media is %3 mm wide.\n\n"
+                                        "Send it anyway?")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(PlotEstimate::JobWidth(plot), 0, 'f', 1)
+                             .arg(cutter.MediaWidth, 0, 'f', 1);
+    return FDialogs->Message(this, QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+               QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 bool TMainForm::LinkFree() const
@@ -93,10 +156,10 @@ void TMainForm::mnuTransmitFileClick()
 {
     if (!LinkFree())
         return;
-    const QString file = FDialogs->OpenFileName(this, TextOr(Text(2204), "Transmit File"),
+    const QString file = FDialogs->TransmitFileName(this, TextOr(Text(2204), "Transmit File"),
         FRecentFiles.isEmpty() ? FSettings.Path : QFileInfo(FRecentFiles.first()).absolutePath(),
-        TextOr(Text(2205), "All cutfiles|*.dmp;*.hgl;*.plt"));
-    if (file.isEmpty())
+        TextOr(Text(2205), "All cutfiles|*.dmp;*.hgl;*.plt"), Text(2139), CutterContext());
+    if (file.isEmpty() || !ConfirmMediaFits(file))
         return;
     pnlClient->setEnabled(false);
     // Only a file that reached the cutter whole counts as sent.
@@ -169,7 +232,7 @@ void TMainForm::UpdateRecentMenu()
         action->setProperty("recentFile", path);
         // The entry stays whatever the outcome; the transfer runs after the menu has closed.
         connect(action, &QAction::triggered, this, [this, path] {
-            if (!LinkFree())
+            if (!LinkFree() || !ConfirmMediaFits(path))
                 return;
             pnlClient->setEnabled(false);
             SendCutFile(path);
@@ -233,6 +296,8 @@ void TMainForm::ProcessDroppedFiles()
 
 bool TMainForm::SendDroppedFile(const QString& path)
 {
+    if (!ConfirmMediaFits(path))
+        return false;
     SelectNode(0);
     const bool sent = SendCutFile(path);
     // Only a complete transfer counts as sent.
@@ -304,6 +369,8 @@ void TMainForm::QueueFilesChanged(const QStringList& added, const QStringList& r
 
 void TMainForm::ScheduleQueuePass(int delayMs)
 {
+    // Every change of the list comes through here.
+    UpdateQueuePreview();
     if (FQueuePassScheduled && delayMs > 0)
         return;
     FQueuePassScheduled = true;

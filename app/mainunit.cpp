@@ -14,12 +14,14 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "splashsource.h"
+#include "usb.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
@@ -89,6 +91,14 @@ TMainForm::TMainForm(TSingleInstance* instance, const QStringList& params, QWidg
     FProgressLink = new TProgressBarLink(ProgressBar1, this);
     VarnoCutter1->SetProgressBar(FProgressLink);
     VarnoCutter1->SetShowProgress(true);
+
+    // The USB transport serves the connection when its driver library is there; without it
+    // every opening goes over the serial line.
+    USB1 = new TUSB(this);
+    USB1->SetProgressBar(FProgressLink);
+    USB1->SetShowProgress(true);
+    if (USB1->DriverLoaded())
+        VarnoCutter1->SetUSB(USB1);
 
     tmrFlash = MakeTimer(this, "tmrFlash", 500);
     connect(tmrFlash, &QTimer::timeout, this, [this] { tmrFlashTimer(); });
@@ -359,13 +369,21 @@ void TMainForm::LoadPortSettings()
     ComPort1->LoadSettings(store, kPortSection);
     // With no port stored, the environment may name one (the run command's virtual cutter).
     FDefaultPort.clear();
-    if (store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty()) {
+    const bool serialStored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
+    if (!serialStored) {
         const QString port = qEnvironmentVariable("ORVANTA_DEFAULT_PORT").trimmed();
         if (!port.isEmpty()) {
             ComPort1->SetPort(port);
             FDefaultPort = port;
         }
     }
+    // Nobody chose a link yet but a serial port is named (stored or by the environment): the
+    // cutter hangs on that line, not on USB.
+    if ((serialStored || !FDefaultPort.isEmpty())
+        && !store.ValueExists(QStringLiteral("Main"), QStringLiteral("VarnoCutter1.Port")))
+        VarnoCutter1->SetPort(prtSerial);
+    // Where the USB driver looks for the cutter.
+    USB1->LoadSettings(store, QStringLiteral("USB"));
 }
 
 void TMainForm::StorePortSettings()
@@ -407,13 +425,20 @@ void TMainForm::ShowError(const QString& text)
         OnShowError(text);
 }
 
+// A command word is matched anywhere in its line, as the callers that start us expect; a file
+// that exists is a file to send, whatever its path holds ("/jobs/Flash sale/sign.plt").
+static bool IsCommandWord(const QString& line, const QString& word)
+{
+    return line.contains(word) && !QFileInfo(line).isFile();
+}
+
 void TMainForm::ProcessParam()
 {
     const QStringList lines = FInstance->ReadParams();
     if (lines.isEmpty())
         return;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains(QLatin1String("Flash")))
+        if (!IsCommandWord(lines.at(i), QStringLiteral("Flash")))
             continue;
         FInstance->ClearParams();
         if (i + 1 >= lines.size()) {
@@ -425,7 +450,7 @@ void TMainForm::ProcessParam()
         return;
     }
     for (const QString& line : lines) {
-        if (line.contains(QLatin1String("Barcode"))) {
+        if (IsCommandWord(line, QStringLiteral("Barcode"))) {
             tmrBarcodeServer->start();
             FInstance->ClearParams();
             return;

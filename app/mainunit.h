@@ -19,6 +19,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -36,6 +37,8 @@ class TMenuParameterList;
 class TMenuParameters;
 class TMenuSettingsView;
 class TOriginView;
+class TPlotPreview;
+struct TCutterContext;
 class TProgressBarLink;
 class TQueueWatcher;
 class TQtTranslation;
@@ -44,6 +47,7 @@ struct TReportContent;
 class TSingleInstance;
 class TSplash;
 class TToolPropertiesView;
+class TUSB;
 class TUserDialogs;
 class TUsersView;
 class TVarnoCutter;
@@ -80,9 +84,12 @@ public:
     QString SettingsKey() const { return FSettingsKey; }
     TVarnoCutter* Cutter() const { return VarnoCutter1; }
     TComPort* ComPort() const { return ComPort1; }
+    TUSB* Usb() const { return USB1; }
     TSingleInstance* Instance() const { return FInstance; }
     bool Busy() const { return FBusy; }
     bool ShiftAtStart() const { return FShiftAtStart; }
+    // As if Shift had been held while the window was created: the service view.
+    void SetShiftAtStart(bool held) { FShiftAtStart = held; }
     QStringList DroppedFiles() const { return FDroppedFiles; }
     QString FlashFile() const { return FFlashFile; }
     const TResourceLibrary* LanguageLibrary() const { return FLanguageLibrary; }
@@ -161,6 +168,12 @@ public:
     void SetQueueTiming(int quietMs, int rescanMs, int retryMs, int settleMs);
     // The firmware flash; from the command line the file is already chosen.
     void alFlashExecute(bool fromCommandLine);
+    // The cutter's velocity and the loaded media's width as the last reading found them (0
+    // where nothing was read).
+    TCutterContext CutterContext() const;
+    // The drawing of the queue's next file, shown while the queue holds one.
+    TPlotPreview* QueuePreview() const { return FQueuePreview; }
+    QDockWidget* QueuePreviewDock() const { return dckQueuePreview; }
 
     // The item tree's nodes in absolute order; views select through it.
     QList<QTreeWidgetItem*> ItemNodes;
@@ -385,6 +398,10 @@ private:
     bool QueueFileReady(const QString& path);
     bool FlashSerial(const QString& file);
     void FlashDone(bool sent);
+    // A job wider than the known media is sent only when the user says so.
+    bool ConfirmMediaFits(const QString& path);
+    void CreateQueuePreview();
+    void UpdateQueuePreview();
 
     std::unique_ptr<TSingleInstance> FOwnInstance;
     TSingleInstance* FInstance = nullptr;
@@ -417,9 +434,13 @@ private:
     bool FDropScheduled = false;
     int FQueueRetryMs = QueueRetryMs;
     int FQueueSettleMs = QueueRetryMs;
+    QDockWidget* dckQueuePreview = nullptr;
+    TPlotPreview* FQueuePreview = nullptr;
+    QString FQueuePreviewHead;
 
     TComPort* ComPort1 = nullptr;
     TVarnoCutter* VarnoCutter1 = nullptr;
+    TUSB* USB1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TProgressBarLink* FProgressLink = nullptr;
 
@@ -476,6 +497,7 @@ private:
     QAction* mnuUserConfigurations = nullptr;
     QAction* mnuChangeOrigin = nullptr;
     QAction* mnuToolProperties = nullptr;
+    QAction* alCoilSetup = nullptr;
     QAction* mnuInfo = nullptr;
     QAction* mnuCalibrate = nullptr;
     QAction* alCalibrate = nullptr;

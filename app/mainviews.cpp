@@ -182,6 +182,10 @@ void TMainForm::CreateViews()
     connect(mnuUserConfigurations, &QAction::triggered, this, [this] { SelectNode(1); });
     connect(mnuChangeOrigin, &QAction::triggered, this, [this] { SelectNode(2); });
     connect(mnuToolProperties, &QAction::triggered, this, [this] { SelectNode(3); });
+    connect(alCoilSetup, &QAction::triggered, this, [this] {
+        FToolView->ShowPage(TToolPropertiesView::CoilPage);
+        SelectNode(3);
+    });
     connect(mnuInfo, &QAction::triggered, this, [this] { SelectNode(4); });
     connect(alRefresh, &QAction::triggered, this, &TMainForm::alRefreshExecute);
     connect(alOpen, &QAction::triggered, this, &TMainForm::alOpenExecute);

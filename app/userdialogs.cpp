@@ -1,5 +1,7 @@
 #include "userdialogs.h"
 
+#include "transmitfiledialog.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -28,6 +30,15 @@ public:
         return QFileDialog::getOpenFileName(parent, caption, path, DialogFilter(filter));
     }
 
+    QString TransmitFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+        const QString& okCaption, const TCutterContext& cutter) override
+    {
+        TTransmitFileDialog dialog(parent, caption, path, filter, okCaption, cutter);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().first();
+    }
+
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
         const QString& defaultSuffix) override
     {
@@ -51,6 +62,12 @@ std::unique_ptr<TUserDialogs> TUserDialogs::Modal()
 QString TUserDialogs::OpenFileName(QWidget*, const QString&, const QString&, const QString&)
 {
     return {};
+}
+
+QString TUserDialogs::TransmitFileName(QWidget* parent, const QString& caption, const QString& path,
+    const QString& filter, const QString&, const TCutterContext&)
+{
+    return OpenFileName(parent, caption, path, filter);
 }
 
 QString TUserDialogs::SaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&)

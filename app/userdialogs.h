@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plotestimate.h"
+
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
@@ -30,6 +32,11 @@ public:
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
     virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
         const QString& defaultSuffix);
+
+    // The Transmit File dialog: a cut file chosen beside a preview of the selected one, drawn
+    // for the cutter described. Unless replaced, the plain open dialog's answer.
+    virtual QString TransmitFileName(QWidget* parent, const QString& caption, const QString& path,
+        const QString& filter, const QString& okCaption, const TCutterContext& cutter);
 
     // "Menu settings (*.mne)|*.mne|All files (*.*)|*.*" as a file dialog's filter list.
     static QString DialogFilter(const QString& designed);

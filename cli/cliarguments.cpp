@@ -148,6 +148,12 @@ bool TCliArguments::Parse(const QStringList& args)
             Paper = v.toLower();
             if (Paper != QLatin1String("a4") && Paper != QLatin1String("letter"))
                 return Fail(QStringLiteral("--paper is a4 or letter, not \"%1\"").arg(v));
+        } else if (name == QLatin1String("--svg")) {
+            if (!value(&v))
+                return false;
+            if (v.isEmpty())
+                return Fail(QStringLiteral("--svg needs a file name"));
+            SvgFile = v;
         } else if (kValueOptionsOfCommands.contains(name)) {
             if (!value(&v))
                 return false;
@@ -161,12 +167,17 @@ bool TCliArguments::Parse(const QStringList& args)
     }
     if (Help)
         return true;
+    // One link per run: the serial options mean nothing on USB.
+    if (Usb && (!Port.isEmpty() || Baud > 0 || AutoBaud))
+        return Fail(QStringLiteral("--usb and --port, --baud or --autobaud exclude each other"));
     if (!ParseCommand(words))
         return false;
     if (Command == cmdReport && PdfFile.isEmpty())
         return Fail(QStringLiteral("report needs --pdf FILE"));
     if (Command != cmdReport && (!PdfFile.isEmpty() || !Paper.isEmpty()))
         return Fail(QStringLiteral("--pdf and --paper belong to report"));
+    if (Command != cmdPreview && !SvgFile.isEmpty())
+        return Fail(QStringLiteral("--svg belongs to preview"));
     for (const QString& option : commandOptions) {
         if (NotAvailable())
             continue;
@@ -272,6 +283,16 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     }
     if (c == QLatin1String("report"))
         return noArguments(cmdReport);
+    if (c == QLatin1String("preview")) {
+        Command = cmdPreview;
+        if (rest.size() != 1)
+            return Fail(QStringLiteral("preview needs exactly one cut file"));
+        const QFileInfo info(rest.first());
+        if (!info.isFile() || !info.isReadable())
+            return Fail(QStringLiteral("cannot read the file %1").arg(rest.first()));
+        Items = rest;
+        return true;
+    }
     if (c == QLatin1String("recut")) {
         Command = cmdRecut;
         if (rest.size() != 1 || !ToInt(rest.first(), 1, kMaxRecut, &RecutCount))
@@ -301,13 +322,13 @@ QString TCliArguments::HelpText()
     return QStringLiteral(
         "Usage: orvanta-cli [OPTIONS] COMMAND [ARGS]\n"
         "\n"
-        "Talks to a Varno cutter over its serial line. Options default to Orvanta's own settings.\n"
+        "Talks to a Varno cutter over its serial line or USB. Options default to Orvanta's own settings.\n"
         "\n"
         "Options:\n"
         "  --port DEVICE        serial device path (e.g. /dev/ttyUSB0, or a pty path)\n"
         "  --baud N             serial speed to start with (default: the stored one, else 9600)\n"
         "  --autobaud           detect the speed (probes 2400 to 57600 bit/s)\n"
-        "  --usb                use the USB transport instead of the serial port (not available yet)\n"
+        "  --usb                use the cutter on USB instead of the serial port (see README, USB)\n"
         "  --service-code HEX   the 4-byte service access code as 8 hex digits (default: the setting)\n"
         "  --quiet              no progress on stderr\n"
         "  --verbose            every command and reply on stderr, with time and line speed\n"
@@ -332,6 +353,9 @@ QString TCliArguments::HelpText()
         "  recut N [--gap MM]   cuts the last job N more times (1 to 255), MM apart (default: the\n"
         "                       cutter's RECUT_OFFSET)\n"
         "  flash FILE           loads a firmware image (serial line: at 38400 bit/s), prints the old revision\n"
+        "  preview FILE [--svg OUT]\n"
+        "                       size, cut and travel lengths and a time estimate of a cut file\n"
+        "                       (HPGL or DMPL) as key=value lines, its paths as SVG; no cutter needed\n"
         "  barcode-serve --folder DIR [--ext .plt]\n"
         "                       serve barcode jobs until interrupted (not available yet)\n"
         "\n"

@@ -24,6 +24,7 @@ public:
         cmdFlash,
         cmdBarcodeServe,
         cmdReport,
+        cmdPreview,
     };
 
     // args without the program name; false with Error() set on a usage error.
@@ -51,9 +52,10 @@ public:
     int RecutGap = -1; // -1: the cutter's own offset
     QString PdfFile; // report --pdf
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
+    QString SvgFile; // preview --svg
 
     // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Usb || Command == cmdBarcodeServe; }
+    bool NotAvailable() const { return Command == cmdBarcodeServe; }
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.

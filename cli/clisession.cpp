@@ -79,8 +79,7 @@ TCliSession::TCliSession(const TCliArguments& args)
 int TCliSession::Run()
 {
     if (FArgs.NotAvailable()) {
-        Err(FArgs.Usb ? QStringLiteral("--usb: the USB transport is not available yet")
-                      : QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
+        Err(QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
         return stUsage;
     }
     if (!Configure())
@@ -110,6 +109,14 @@ bool TCliSession::Configure()
     FCutter.SetPort(prtSerial);
     FCutter.SetAutoDetectBaudrate(FArgs.AutoBaud);
     FCutter.SetServiceCode(FArgs.ServiceCode.isEmpty() ? CutterCommands::LoadServiceCode(store) : FArgs.ServiceCode);
+    if (FArgs.Usb) {
+        // Where to look for the cutter is Orvanta's setting too.
+        FUsb.LoadSettings(store, QStringLiteral("USB"));
+        FUsb.SetProgressBar(&FProgress);
+        FCutter.SetUSB(&FUsb);
+        FCutter.SetPort(prtUSB);
+        return true;
+    }
     // The port component has a designed default device; a script must not reach it by accident.
     const bool stored = !store.ReadString(kPortSection, QStringLiteral("Port"), QString()).trimmed().isEmpty();
     if (FArgs.Port.isEmpty() && !stored) {
@@ -157,6 +164,7 @@ int TCliSession::Execute()
     case TCliArguments::cmdFlash:
         return Flash();
     case TCliArguments::cmdNone:
+    case TCliArguments::cmdPreview: // run without a session
     case TCliArguments::cmdBarcodeServe:
         break;
     }
@@ -175,8 +183,13 @@ QString TCliSession::Reason() const
 
 int TCliSession::Fail(int status, const QString& what)
 {
-    Err(FPort.Port() + QStringLiteral(": ") + what);
+    Err(LinkName() + QStringLiteral(": ") + what);
     return status;
+}
+
+QString TCliSession::LinkName() const
+{
+    return FArgs.Usb ? QStringLiteral("USB") : FPort.Port();
 }
 
 int TCliSession::Identify()
@@ -198,7 +211,7 @@ int TCliSession::Identify()
     Out(QStringLiteral("x_calibration=%1").arg(qint16(c.XCalibration)));
     Out(QStringLiteral("y_calibration=%1").arg(qint16(c.YCalibration)));
     if (c.ServiceCodeRefused)
-        Err(FPort.Port()
+        Err(LinkName()
             + QStringLiteral(": identify: %1; the memory-image values are unavailable. Give the cutter's code "
                              "with --service-code, or store it in Orvanta's settings (section Service, value "
                              "Access Code).")
@@ -269,6 +282,7 @@ int TCliSession::Send()
         return stNoLink;
     FCutter.SetProgressBar(&FProgress);
     FCutter.SetShowProgress(!FArgs.Quiet);
+    FUsb.SetShowProgress(!FArgs.Quiet);
     for (const QString& file : FArgs.Items) {
         if (!SendFile(file))
             return stFailed;

@@ -3,6 +3,7 @@
 #include "cliarguments.h"
 #include "comport.h"
 #include "stderrprogress.h"
+#include "usb.h"
 #include "varnocutter.h"
 
 #include <QList>
@@ -49,9 +50,12 @@ private:
     QString Reason() const;
     // One line on stderr naming the port and what failed; returns status.
     int Fail(int status, const QString& what);
+    // The serial device, or "USB".
+    QString LinkName() const;
 
     const TCliArguments& FArgs;
     TComPort FPort;
+    TUSB FUsb;
     TVarnoCutter FCutter;
     TStderrProgress FProgress;
     QString FAppName; // the branding's, for the report

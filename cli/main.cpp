@@ -1,6 +1,7 @@
 // orvanta-cli: the cutter from the command line, on the same link as Orvanta, without a window.
 #include "cliarguments.h"
 #include "terminaltext.h"
+#include "clipreview.h"
 #include "clisession.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
         std::fputs(TCliArguments::HelpText().toLocal8Bit().constData(), stdout);
         return TCliSession::stOk;
     }
+    // Reads a file only: no link, no settings.
+    if (args.Command == TCliArguments::cmdPreview)
+        return TCliPreview::Run(args.Items.first(), args.SvgFile);
     TCliSession session(args);
     return session.Run();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkfailure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -23,6 +25,12 @@ public:
     // A whole file with progress; bytes written, 0 when the file or device cannot be opened.
     virtual int WriteFile(const QString& path) = 0;
     virtual void Abort() = 0;
+    // Drops whatever has arrived unread (a reply nobody waited for).
+    virtual void DiscardInput() { }
+    // The driver it needs is there (the USB choice is offered only then).
+    virtual bool DriverLoaded() const { return true; }
+    // Why the last operation failed, in the transport's own terms (Cause fcNone: it did not).
+    virtual TLinkFailure LastFailure() const { return {}; }
 
     std::function<void()> OnOpen;
     std::function<void()> OnClose;

@@ -67,6 +67,11 @@ TVarnoCutter::TVarnoCutter(QObject* parent)
 TVarnoCutter::~TVarnoCutter()
 {
     UnbindComPort();
+    // The transport may outlive the connection: its events must not reach it any more.
+    if (FUSB) {
+        FUSB->OnOpen = nullptr;
+        FUSB->OnClose = nullptr;
+    }
 }
 
 void TVarnoCutter::SetComPort(TComPort* port)
@@ -174,6 +179,21 @@ bool TVarnoCutter::Fail(TFailureCause cause, const QByteArray& step, const QByte
     return false;
 }
 
+bool TVarnoCutter::UsbFailure(const QByteArray& step, TFailureCause fallback, const QString& detail)
+{
+    if (FTimedOut)
+        return Fail(fcTimeOut, step);
+    const TLinkFailure usb = FUSB ? FUSB->LastFailure() : TLinkFailure();
+    if (!usb.Failed())
+        return Fail(fallback, step, QByteArray(), detail);
+    // A file's name is the step of a failure to open or read it.
+    const bool file = usb.Cause == fcFileOpen || usb.Cause == fcFileRead;
+    Fail(usb.Cause, file ? usb.Step : step, QByteArray(), usb.Detail);
+    if (usb.Cause == fcTimeOut)
+        FFailure.TimeOutMs = usb.TimeOutMs;
+    return false;
+}
+
 bool TVarnoCutter::WaitFailure(const QByteArray& step)
 {
     if (FLineFailed)
@@ -235,6 +255,9 @@ void TVarnoCutter::TimeOutTimer()
     FTimedOut = true;
     FReplyDone = true;
     FAborted = true;
+    // A USB call waits in the transport: it ends there too.
+    if (FPort == prtUSB && FUSB)
+        FUSB->Abort();
 }
 
 void TVarnoCutter::Abort()
@@ -334,10 +357,13 @@ void TVarnoCutter::Open()
     }
 
     if (FPort == prtUSB) {
+        // Opened again from the start, as the serial port is: what is left unread goes.
+        if (FUSB->Connected())
+            FUSB->Close();
         FUSB->Open();
         FConnected = FUSB->Connected();
         if (!FConnected) {
-            Fail(fcUSBOpen, "open");
+            Fail(fcUSBOpen, "open", QByteArray(), FUSB->LastFailure().Detail);
             Error(errUSBOpen);
             return;
         }
@@ -512,13 +538,24 @@ bool TVarnoCutter::SendPromptedData(const QByteArray& text)
         if (!FUSB)
             return Fail(fcNotConnected, text);
         EnableTimer();
+        // Stale bytes go before the request.
+        FUSB->DiscardInput();
         LineTraffic::Log('>', text, 0, true, FServiceCode);
-        FUSB->WriteStr(text);
+        const int written = FUSB->WriteStr(text);
+        if (written != text.size() && !FAborted) {
+            DisableTimer();
+            return UsbFailure(text, fcWrite, QStringLiteral("%1 of %2 bytes").arg(std::max(0, written)).arg(text.size()));
+        }
+        ProcessMessages();
         if (!FAborted) {
             QByteArray reply;
-            FUSB->ReadStr(&reply, 8192);
+            const int n = FUSB->ReadStr(&reply, 8192);
             SetReport(reply);
             LineTraffic::Log('<', reply, 0, true, FServiceCode);
+            if (n < 0 && !FAborted) {
+                DisableTimer();
+                return UsbFailure(text, fcTimeOut);
+            }
         }
         DisableTimer();
         return FAborted ? WaitFailure(text) : true;
@@ -599,7 +636,7 @@ int TVarnoCutter::Write(const char* data, int count)
         LineTraffic::Log('>', QByteArray(data, std::max(0, count)), 0, true, FServiceCode);
         const int n = FUSB ? FUSB->Write(data, count) : -1;
         if (n != count)
-            Fail(fcWrite, step);
+            UsbFailure(step, fcWrite, QStringLiteral("%1 of %2 bytes").arg(std::max(0, n)).arg(count));
         return n;
     }
     if (!FComPort)
@@ -658,8 +695,16 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
     if (!op)
         return -1;
     // Without a USB transport the file goes over the serial line, as Open chooses.
-    if (FPort == prtUSB && FUSB)
-        return FUSB->WriteFile(path);
+    if (FPort == prtUSB && FUSB) {
+        FAborted = false;
+        FTimedOut = false;
+        FAbortRequested = false;
+        qCDebug(lcLineTraffic).noquote() << "file" << path << "over USB";
+        const int n = FUSB->WriteFile(path);
+        if (FUSB->LastFailure().Failed())
+            UsbFailure(step, fcWrite);
+        return n;
+    }
     if (!FComPort)
         return -1;
     QFile file(path);

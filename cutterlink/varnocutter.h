@@ -262,6 +262,8 @@ private:
     bool Discard(const QByteArray& refusedCommand);
     // The operation's failure as recorded when it ended without one of its own.
     bool WaitFailure(const QByteArray& step);
+    // The USB transport's account of a failed step (fallback when it has none).
+    bool UsbFailure(const QByteArray& step, TFailureCause fallback, const QString& detail = QString());
 
     QPointer<TComPort> FComPort;
     QPointer<TUSBLink> FUSB;

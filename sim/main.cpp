@@ -1,7 +1,9 @@
-// varno-cutter-sim: a virtual cutter on a pseudo-terminal. Prints the slave path as its
-// first line on standard output and serves until SIGINT or SIGTERM.
+// varno-cutter-sim: a virtual cutter on a pseudo-terminal, or with --usb on a device folder
+// of USB pipe nodes. Prints the slave path (or the folder) as its first line on standard
+// output and serves until SIGINT or SIGTERM.
 
 #include "virtualcutter.h"
+#include "virtualusbcutter.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -63,12 +65,57 @@ private:
     bool FStop = false;
 };
 
+// Never destroyed: its thread may still be waiting while the program exits.
+TStopSignals* Stop()
+{
+    static TStopSignals* const stop = new TStopSignals;
+    return stop;
+}
+
+QByteArray Readable(const QByteArray& bytes)
+{
+    QByteArray text = bytes;
+    text.replace('\x1b', "<ESC>").replace('\r', "<CR>").replace('\n', "<LF>");
+    return text;
+}
+
+int ServeUsb(const QCommandLineParser& parser, const QCommandLineOption& profile, const QCommandLineOption& usb,
+    const QCommandLineOption& buffer, const QCommandLineOption& cutRate, bool verbose)
+{
+    bool bufferOk = false;
+    bool rateOk = false;
+    const int bytes = parser.value(buffer).toInt(&bufferOk);
+    const int rate = parser.value(cutRate).toInt(&rateOk);
+    if (!bufferOk || bytes < 64 || !rateOk || rate < 0) {
+        fprintf(stderr, "varno-cutter-sim: --receive-buffer needs 64 bytes or more, --cut-rate 0 or more\n");
+        return 2;
+    }
+    TVirtualUsbCutter cutter;
+    cutter.SetReceiveBuffer(bytes);
+    cutter.SetCutRate(rate);
+    if (verbose) {
+        cutter.OnTraffic = [](char direction, const QByteArray& data) {
+            fprintf(stderr, "USB %s %s\n", direction == '>' ? "->" : "<-", Readable(data.left(256)).constData());
+        };
+    }
+    if (!cutter.Start(parser.value(profile), parser.value(usb))) {
+        fprintf(stderr, "varno-cutter-sim: %s\n", qPrintable(cutter.ErrorString()));
+        return 1;
+    }
+    Stop()->Serving();
+    printf("%s\n", qPrintable(cutter.Folder()));
+    fflush(stdout);
+    fprintf(stderr, "varno-cutter-sim: %s on USB pipes in %s\n", qPrintable(parser.value(profile)), qPrintable(cutter.Folder()));
+    Stop()->WaitForStop();
+    cutter.Stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Never destroyed: its thread may still be waiting while the program exits.
-    static TStopSignals* const stop = new TStopSignals;
+    TStopSignals* const stop = Stop();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("varno-cutter-sim"));
@@ -85,7 +132,19 @@ int main(int argc, char** argv)
             .arg(TVirtualCutter::kDefaultRecordLimit),
         QStringLiteral("bytes"), QString::number(TVirtualCutter::kDefaultRecordLimit));
     QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log the line's traffic to standard error."));
+    QCommandLineOption usbOption(QStringLiteral("usb"),
+        QStringLiteral("Serve as a USB cutter: the pipe nodes PIPE00 to PIPE03 in this folder (made when missing)."),
+        QStringLiteral("dir"));
+    QCommandLineOption bufferOption(QStringLiteral("receive-buffer"),
+        QStringLiteral("USB: the cutter's receive buffer in bytes (default %1).").arg(TVirtualUsbCutter::kDefaultReceiveBuffer),
+        QStringLiteral("bytes"), QString::number(TVirtualUsbCutter::kDefaultReceiveBuffer));
+    QCommandLineOption cutRateOption(QStringLiteral("cut-rate"),
+        QStringLiteral("USB: bytes per second the receive buffer empties at while cutting (default 0: at once)."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
     parser.addOption(profileOption);
+    parser.addOption(usbOption);
+    parser.addOption(bufferOption);
+    parser.addOption(cutRateOption);
     parser.addOption(baudOption);
     parser.addOption(keepOption);
     parser.addOption(verboseOption);
@@ -102,12 +161,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "varno-cutter-sim: --keep needs a number of bytes, 0 or more\n");
         return 2;
     }
+    if (parser.isSet(usbOption))
+        return ServeUsb(parser, profileOption, usbOption, bufferOption, cutRateOption, parser.isSet(verboseOption));
+
     TVirtualCutter cutter;
     cutter.SetRecordLimit(qsizetype(keep));
     if (parser.isSet(verboseOption)) {
         cutter.OnTraffic = [](const TTranscriptEntry& e) {
-            QByteArray text = e.Bytes;
-            text.replace('\x1b', "<ESC>").replace('\r', "<CR>").replace('\n', "<LF>");
+            const QByteArray text = Readable(e.Bytes);
             fprintf(stderr, "%10.3f %6d %s%s %s\n", e.TimeUs / 1000.0, e.Speed,
                 e.Direction == TTranscriptEntry::ToCutter ? "->" : e.Direction == TTranscriptEntry::Note ? "--" : "<-", e.Ignored ? " (ignored)" : "", text.constData());
         };

@@ -1,5 +1,7 @@
 #include "cutterpicture.h"
 
+#include "installlayout.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -115,14 +117,24 @@ QImage DecodeJpegFile(const QString& fileName)
     return DecodeJpeg(file.readAll());
 }
 
-QImage Load(const QString& dataFolder, const QString& model)
+static QImage LoadFrom(const QString& dataFolder, const QString& model)
 {
-    if (!SafeFileName(model))
-        return {};
     const QDir folder(QDir(dataFolder).filePath(QStringLiteral("Cutters")));
     QImage picture(folder.filePath(model + QStringLiteral(".bmp")), "BMP");
     if (picture.isNull())
         picture = DecodeJpegFile(folder.filePath(model + QStringLiteral(".jpg")));
+    return picture;
+}
+
+QImage Load(const QString& dataFolder, const QString& model)
+{
+    if (!SafeFileName(model))
+        return {};
+    QImage picture = LoadFrom(dataFolder, model);
+    // The pictures shipped with the program, for a model the user's folder has none of.
+    const QString shipped = InstallLayout::DataFolder();
+    if (picture.isNull() && !shipped.isEmpty() && QDir(shipped) != QDir(dataFolder))
+        picture = LoadFrom(shipped, model);
     return picture;
 }
 

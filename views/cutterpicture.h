@@ -5,7 +5,8 @@
 #include <QString>
 
 // Pictures of cutter models: "<data folder>/Cutters/<model>.bmp", else the same name with
-// ".jpg". JPEG pictures are decoded by libjpeg directly.
+// ".jpg"; failing both, the same names among the pictures installed with the program. JPEG
+// pictures are decoded by libjpeg directly.
 namespace CutterPicture {
 
 // The model's picture; a null image when neither file loads or the name could leave the

@@ -215,6 +215,7 @@ bool TInfoView::ReadInfo(TViewHost& host)
         if (!ShowMedia(host))
             return false;
     } else {
+        FMediaLength = FMediaWidth = 0; // no size of a media that is gone
         lblWidth->setText(kNoMedia);
         lblLength->setText(kNoMedia);
         lblSnl->setText(QStringLiteral("?-? (No media loaded)"));

@@ -45,6 +45,7 @@ constexpr int kUnitsX = kControlX + kSpinWidth + 8;
 const char* const kKeysProperty = "orvantaItemKey";
 
 enum TPage { pgTool, pgAlign, pgCoil, pgCalibration };
+static_assert(pgCoil == TToolPropertiesView::CoilPage && pgCalibration == TToolPropertiesView::CalibrationPage);
 enum class TKind { Spin, Combo };
 enum class TChange { Tool, Coil, Choice };
 
@@ -859,4 +860,9 @@ bool TToolPropertiesView::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool TToolPropertiesView::CalibrationPageShown() const
+{
+    return isVisible() && pcToolProperties->isTabVisible(pgCalibration) && pcToolProperties->currentIndex() == pgCalibration;
 }

@@ -55,6 +55,9 @@ public:
 
     // Before a load: every row hidden, the Calibration page only in the service view.
     void PrepareLoad(bool serviceView);
+    // The pages in their order; the last one only in the service view.
+    static constexpr int CoilPage = 2;
+    static constexpr int CalibrationPage = 3;
     void ShowPage(int index);
     // Tabs (0), buttons (1) or flat buttons (2).
     void SetPageStyle(int style);
@@ -72,6 +75,8 @@ public:
         const TTiming& timing);
 
     QTabWidget* Pages() const { return pcToolProperties; }
+    // The view is on screen with its Calibration page in front.
+    bool CalibrationPageShown() const;
     QDoubleSpinBox* Spin(const char* name) const;
     QComboBox* Combo(const char* name) const;
     QLabel* Label(const char* name) const;

@@ -10,6 +10,7 @@
 #include "resourcelibrary.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "toolpropertiesview.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -725,6 +727,10 @@ TEST_F(MainForm, SwitchingLanguageRecaptions)
         EXPECT_EQ(combo->itemText(i), " " + LanguageText("menu_g.dll", numbers[i]));
     }
     EXPECT_EQ(root->text(0), LoadText(form->CompanyInfo(), 1002)) << "the root keeps the branding's name";
+    QTabWidget* pages = form->ToolPropertiesView()->Pages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pages->tabText(i), LanguageText("menu_g.dll", 2115 + i)) << i;
+    EXPECT_EQ(pages->tabText(3), QString("Calibration")) << "the service page keeps its own caption";
 
     // Choosing the language in use does nothing.
     const TResourceLibrary* german = form->LanguageLibrary();

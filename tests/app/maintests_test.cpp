@@ -8,6 +8,7 @@
 #include "sensorsetup.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "toolpropertiesview.h"
 #include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
@@ -23,7 +24,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -394,3 +397,38 @@ TEST_F(MainTests, LinkedMenuSettingsFilesCarryTheCuttersFactors)
 }
 
 } // namespace
+
+TEST_F(MainTests, CalibratingReadsTheShownCalibrationPageAgain)
+{
+    StartCutter();
+    auto form = Show();
+    form->SetShiftAtStart(true);
+    QSignalSpy views(form.get(), &TMainForm::ViewChanged);
+    Trigger(form.get(), "mnuToolProperties");
+    ASSERT_TRUE(views.wait(kDeadlineMs)) << Transcript();
+    ASSERT_EQ(views.takeFirst(), QVariantList({3, true}));
+    TToolPropertiesView* tool = form->ToolPropertiesView();
+    tool->Pages()->setCurrentWidget(Child<QWidget>(tool, "tsCalibration"));
+    ASSERT_TRUE(tool->CalibrationPageShown());
+    const double before = tool->Spin("seXCal")->value();
+    // The view keeps the link until its idle timer ends it; the menu waits for that.
+    form->IdleTimer->setInterval(1);
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QAction>(form.get(), "mnuCalibrate")->isEnabled(), kDeadlineMs);
+
+    dialogs->SaveAnswer = data.filePath("cutter.scd");
+    dialogs->Drive = [](QDialog* d) {
+        return RunDialog<TCalibrationDlg>(d, &TCalibrationDlg::CalibrationStarted, [](TCalibrationDlg* c) {
+            Child<QLineEdit>(c, "edtMeasuredX")->setText("790");
+            Child<QLineEdit>(c, "edtMeasuredY")->setText("1190");
+            c->OKBtnClick();
+        });
+    };
+    Trigger(form.get(), "mnuCalibrate");
+    ASSERT_EQ(dialogs->Executed, QStringList({"CalibrationDlg"}));
+    ASSERT_TRUE(views.wait(kDeadlineMs)) << "the page is read again";
+    EXPECT_EQ(views.takeFirst(), QVariantList({3, true}));
+    const double after = tool->Spin("seXCal")->value();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, sim.StoredValue("X_CALIBRATION").toDouble()) << Transcript();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

@@ -2,8 +2,11 @@
 // files, the recent list, the queue folder with real files, Stop, and the size text.
 #include "cutfile.h"
 #include "cutterengine.h"
+#include "cutterprofile.h"
 #include "mainunit.h"
 #include "messagepump.h"
+#include "plotfile.h"
+#include "plotpreview.h"
 #include "queuewatcher.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -35,7 +39,7 @@ public:
         QMessageBox::StandardButtons buttons) override
     {
         Messages << text;
-        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        return buttons.testFlag(QMessageBox::Yes) ? QuestionAnswer : QMessageBox::Ok;
     }
     int Exec(QDialog*) override { return QDialog::Rejected; }
     QColor PickColor(QWidget*, const QColor&) override { return {}; }
@@ -43,6 +47,7 @@ public:
 
     QStringList Messages;
     QString OpenAnswer;
+    QMessageBox::StandardButton QuestionAnswer = QMessageBox::Yes;
 };
 
 // Bytes that differ from file to file, so that a swapped or repeated file shows.
@@ -126,6 +131,20 @@ protected:
             return form->Cutter()->State() == lsIdle && !form->QueueBusy() && form->DroppedFiles().isEmpty()
                 && !form->tmrDropDelay->isActive();
         }, kDeadlineMs);
+    }
+
+    // Reads the Info view, which finds the cutter's velocity and its media.
+    bool ReadInfoView(TMainForm* form)
+    {
+        constexpr int kInfoNode = 4;
+        bool read = false;
+        const auto c = QObject::connect(form, &TMainForm::ViewChanged, [&](int node, bool loaded) {
+            read = node == kInfoNode && loaded;
+        });
+        form->SelectNode(kInfoNode);
+        const bool done = MessagePump::PumpUntil([&] { return read; }, kDeadlineMs);
+        QObject::disconnect(c);
+        return done && AwaitIdle(form);
     }
 
     TempConfig config;
@@ -518,3 +537,66 @@ TEST_P(Flash, SerialFlashFromTheCommandLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Flash, ::testing::Values(9600, 38400));
+
+// The loaded media is known once the Info view was read: a job reaching further across is sent
+// only when the user overrides the warning; one that fits goes without a question.
+TEST_F(Transmit, AJobWiderThanTheMediaIsSentOnlyWhenTheUserSaysSo)
+{
+    auto form = Show();
+    ASSERT_TRUE(ReadInfoView(form.get())) << sim.TranscriptText().toStdString();
+    const TCutterContext cutter = form->CutterContext();
+    TCutterProfile profile;
+    QString error;
+    ASSERT_TRUE(profile.Load(TCutterProfile::DefaultName(), &error)) << error.toStdString();
+    ASSERT_GT(profile.MediaWidth, 0);
+    ASSERT_EQ(cutter.MediaWidth, profile.MediaWidth / 10.0);
+    EXPECT_EQ(cutter.Velocity, sim.Value("VELOCITY").toDouble());
+    const int across = int(cutter.MediaWidth + 80) * 40; // plotter units
+    const QByteArray wide = "IN;SP1;PU0,0;PD4000,0,4000," + QByteArray::number(across) + ";PU0,0;";
+    const QByteArray narrow = "IN;SP1;PU0,0;PD4000,0,4000,4000;PU0,0;";
+    const QString wideFile = Write(data.path(), "wide.plt", wide);
+    const QString narrowFile = Write(data.path(), "narrow.plt", narrow);
+    const qsizetype sentBefore = sim.PlotData().size();
+
+    dialogs->OpenAnswer = wideFile;
+    dialogs->QuestionAnswer = QMessageBox::No;
+    form->mnuTransmitFileClick();
+    ASSERT_EQ(dialogs->Messages.size(), 1);
+    EXPECT_TRUE(dialogs->Messages.first().contains("wide.plt")) << dialogs->Messages.first().toStdString();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData().size(), sentBefore) << "declined: nothing reaches the cutter";
+    EXPECT_FALSE(form->RecentFiles().contains(wideFile));
+
+    dialogs->QuestionAnswer = QMessageBox::Yes;
+    form->mnuTransmitFileClick();
+    EXPECT_EQ(dialogs->Messages.size(), 2);
+    ASSERT_TRUE(AwaitPlot(sentBefore + wide.size())) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.PlotData().endsWith(wide));
+
+    dialogs->OpenAnswer = narrowFile;
+    form->mnuTransmitFileClick();
+    ASSERT_TRUE(AwaitPlot(sentBefore + wide.size() + narrow.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(dialogs->Messages.size(), 2) << "a job that fits is not questioned";
+}
+
+// The queue's next file is drawn beside the window while it waits, and the drawing goes with it.
+TEST_F(Transmit, TheQueuesNextFileIsPreviewedWhileItWaits)
+{
+    WatchQueue();
+    auto form = Show();
+    ASSERT_TRUE(form->BeginWork()); // the link is taken: the file waits at the head
+    const QByteArray job = "IN;SP2;PU0,0;PD800,0,800,400;";
+    const QString path = Write(queue.path(), "next.plt", job);
+    TPlotPreview* preview = form->QueuePreview();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return preview->Plot() && preview->FileName() == path; }, kDeadlineMs));
+    EXPECT_TRUE(form->QueuePreviewDock()->isVisible());
+    EXPECT_NEAR(preview->Plot()->CutLength(), 30, 1e-6);
+    EXPECT_TRUE(preview->InfoText().contains("20.0 x 10.0 mm")) << preview->InfoText().toStdString();
+
+    form->EndWork();
+    ASSERT_TRUE(AwaitPlot(job.size()));
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !preview->Plot() && !preview->Pending(); }, kDeadlineMs));
+    EXPECT_FALSE(form->QueuePreviewDock()->isVisible());
+}

@@ -39,6 +39,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -484,6 +485,15 @@ TEST_F(MainViews, ToolPropertiesAndOriginChangeTheCutterFromTheWindow)
     sim.Inspect([&](const TCutterEngine& e) { across = e.OriginY(); });
     EXPECT_EQ(across, 200);
     EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+
+    // Coil Setup: the tool view, read again, with its coil page in front.
+    form->IdleTimer->start(10);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Cutter()->Connected(); }, kDeadlineMs));
+    ASSERT_NE(tool->Pages()->currentIndex(), TToolPropertiesView::CoilPage);
+    EXPECT_EQ(Await(form.get(), [&] { Child<QAction>(form.get(), "alCoilSetup")->trigger(); }), std::make_pair(3, true));
+    EXPECT_EQ(tool->Pages()->currentIndex(), TToolPropertiesView::CoilPage);
+    EXPECT_TRUE(tool->Spin("se400gr")->isVisible());
+    EXPECT_EQ(tool->Spin("se400gr")->value(), 180);
 
     // Without media the view says so, once the reading has ended, and the logo shows.
     form->IdleTimer->start(10);

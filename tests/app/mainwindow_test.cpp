@@ -9,11 +9,16 @@
 #include "singleinstance.h"
 #include "splashsource.h"
 #include "testsupport.h"
+#include "usb.h"
 #include "varnocutter.h"
+#include "virtualusbcutter.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -98,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Params, CommandLine,
         // "Flash" without a file: reported, nothing flashed.
         ParamCase {{"a.plt", "Flash"}, {}, false, {}, true}));
 
+TEST_F(MainWindow, FilesWhosePathsHoldAKeywordAreSent)
+{
+    QTemporaryDir jobs;
+    QStringList files;
+    for (const char* name : {"Flash sale/sign.plt", "Barcode jobs/label.plt"}) {
+        const QString path = jobs.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files << path;
+    }
+    auto form = Make(files);
+    form->show();
+    EXPECT_TRUE(form->FlashFile().isEmpty());
+    EXPECT_FALSE(form->tmrFlash->isActive());
+    EXPECT_FALSE(form->tmrBarcodeServer->isActive());
+    EXPECT_EQ(form->DroppedFiles(), files);
+}
+
 TEST_F(MainWindow, SecondStartHandsItsParametersToTheFirst)
 {
     TSingleInstance instance(QStringLiteral("Orvanta"));
@@ -158,6 +182,7 @@ TEST_F(MainWindow, ClosingIsRefusedWhileTheLinkIsOpen)
     auto form = Make();
     form->show();
     EXPECT_EQ(form->ComPort()->Port(), pty.SlavePath()) << "the port from the environment while none is stored";
+    EXPECT_EQ(form->Cutter()->Port(), prtSerial) << "no link chosen yet: the environment's device";
     form->Cutter()->Open();
     ASSERT_TRUE(form->Cutter()->Connected());
     EXPECT_FALSE(form->close());
@@ -223,4 +248,32 @@ TEST_F(MainWindow, TerminationSignalsCloseAndStoreTheSettings)
         EXPECT_NE(store.ReadInteger(QStringLiteral("Main"), QStringLiteral("Language"), -1), -1) << signal;
         EXPECT_TRUE(store.ValueExists(QStringLiteral("ComPort1"), QStringLiteral("BaudRate"))) << signal;
     }
+}
+
+TEST_F(MainWindow, AUsbCutterIsTheLinkWhenTheDriverLoadsAndNothingElseWasChosen)
+{
+    QTemporaryDir devices;
+    TVirtualUsbCutter usb;
+    ASSERT_TRUE(usb.Start(QStringLiteral("current"), devices.filePath(QStringLiteral("cutter"))));
+    auto form = Make();
+    ASSERT_TRUE(form->Usb()->DriverLoaded()) << "VarnoUSB beside the program";
+    {
+        TSettingsStore store(form->SettingsKey());
+        store.WriteString(QStringLiteral("USB"), QStringLiteral("Device Folders"), devices.path());
+        store.WriteString(QStringLiteral("USB"), QStringLiteral("Vendor ID"), QStringLiteral("ffff"));
+        ASSERT_TRUE(store.Flush());
+    }
+    form->show();
+    EXPECT_EQ(form->Cutter()->Port(), prtUSB);
+    EXPECT_EQ(form->StatusText(3), QStringLiteral(" USB"));
+    EXPECT_EQ(form->Usb()->DeviceFolders(), devices.path());
+    form->Cutter()->SetLanguage(lngEncapsulated);
+    form->Cutter()->Open();
+    ASSERT_TRUE(form->Cutter()->Connected()) << form->Cutter()->LastFailure().Text().toStdString();
+    EXPECT_EQ(form->StatusText(0), form->Text(3010)) << "the window follows the USB link";
+    EXPECT_TRUE(form->Cutter()->SendPromptedData(QByteArray("\x1b;@:\n")));
+    EXPECT_TRUE(form->Cutter()->Report().contains("READY.")) << form->Cutter()->Report().constData();
+    form->Cutter()->Close();
+    EXPECT_EQ(form->StatusText(0), form->Text(3011));
+    EXPECT_TRUE(form->close());
 }

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"FlashMissingFile", {"flash", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
         UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
             "barcode-serve: not available yet"},
-        UsageCase {"Usb", {"--usb", "identify"}, "not available yet"},
+        UsageCase {"UsbWithAPort", {"--usb", "identify"}, "--usb and --port, --baud or --autobaud exclude each other"},
         UsageCase {"ReportWithoutFile", {"report"}, "report needs --pdf FILE"},
         UsageCase {"PdfOfAnotherCommand", {"identify", "--pdf", "out.pdf"}, "belong to report"},
         UsageCase {"UnknownPaper", {"report", "--pdf", "out.pdf", "--paper", "a5"}, "a4 or letter"}),
@@ -807,4 +807,44 @@ TEST_F(Cli, FlashLoadsTheImageAndPrintsTheOldRevision)
     EXPECT_TRUE(r.Out.startsWith("firmware=" + old + "\n")) << r;
     EXPECT_TRUE(sim.Commands().contains("SET BAUD_RATE = 38400")) << Dump();
     EXPECT_EQ(sim.Firmware(), QByteArray("V9.001")) << Dump();
+}
+
+// A cut file previewed without any cutter: its figures on stdout, its paths as SVG; a file that
+// is no plot file is refused with the reason and writes nothing.
+TEST_F(Cli, PreviewPrintsTheFiguresAndWritesTheSvg)
+{
+    const QDir folder(config.path());
+    const QString job = folder.filePath("job.plt");
+    const QString svg = folder.filePath("job.svg");
+    {
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;SP2;PU400,400;PD800,400;");
+    }
+    const TRun r = RunPlain({"preview", job, "--svg", svg});
+    ASSERT_EQ(r.Status, 0) << r;
+    for (const char* line : {"language=HPGL\n", "width_mm=100.0\n", "height_mm=50.0\n", "cut_mm=310.0\n",
+             "moved_mm=14.1\n", "strokes=2\n", "tools=1,2\n", "speed=400 mm/s (default speed, no cutter read)\n"})
+        EXPECT_TRUE(r.Out.contains(line)) << line << r;
+    QFile written(svg);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("<path id=\"tool1\"")) << text.constData();
+    EXPECT_TRUE(text.contains("M0 0 L100 0 L100 -50 L0 -50 L0 0")) << text.constData();
+    EXPECT_TRUE(text.contains("<path id=\"tool2\"")) << text.constData();
+
+    const QString noise = folder.filePath("noise.plt");
+    {
+        QFile f(noise);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(4096, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        f.write(bytes);
+    }
+    const QString noiseSvg = folder.filePath("noise.svg");
+    const TRun refused = RunPlain({"preview", noise, "--svg", noiseSvg});
+    EXPECT_EQ(refused.Status, 1) << refused;
+    EXPECT_TRUE(refused.Err.contains("binary data")) << refused;
+    EXPECT_FALSE(QFileInfo::exists(noiseSvg));
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -103,4 +105,46 @@ TEST(CutterSimProgram, StopsCleanlyWhenSignalledAtOnce)
     ASSERT_TRUE(sim.waitForFinished(20000));
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// On USB the program makes the device folder's pipe nodes, prints the folder first, answers
+// on them and takes them away again when terminated.
+TEST(CutterSimProgram, ServesADeviceFolderOfUsbPipes)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cutter"));
+    QProcess sim;
+    sim.start(Program(), {QStringLiteral("--usb"), folder, QStringLiteral("--receive-buffer"), QStringLiteral("4096")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    ASSERT_TRUE(sim.waitForReadyRead(20000)) << sim.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(sim.readLine().trimmed()), folder);
+    for (const char* node : {"PIPE00", "PIPE01", "PIPE02", "PIPE03"})
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(node))) << node;
+
+    // The status pipe answers a request with the free room, as decimal text.
+    QProcess status;
+    status.start(QStringLiteral("socat"), {QStringLiteral("-"), QStringLiteral("UNIX-CONNECT:") + folder + QStringLiteral("/PIPE02")});
+    ASSERT_TRUE(status.waitForStarted(10000));
+    status.write("?");
+    ASSERT_TRUE(status.waitForReadyRead(20000));
+    EXPECT_EQ(status.readAll(), QByteArray("4096\r\n"));
+    status.closeWriteChannel();
+    status.waitForFinished(20000);
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder it made goes with its nodes";
+
+    // A folder holding something else under a pipe's name is not taken over.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile other(folder + QStringLiteral("/PIPE01"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QProcess refused;
+    refused.start(Program(), {QStringLiteral("--usb"), folder});
+    ASSERT_TRUE(refused.waitForFinished(20000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("not a pipe node"));
+    EXPECT_TRUE(QFileInfo::exists(other.fileName()));
 }

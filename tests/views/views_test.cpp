@@ -90,6 +90,9 @@ TEST(CutterPictures, BitmapFirstThenJpegAndNeverOutsideTheFolder)
     WriteImage(QDir(data.path()).filePath("Outside.bmp"), Qt::green, "BMP");
     for (const char* name : {"../Outside", "..", "", "x/../../Outside"})
         EXPECT_TRUE(CutterPicture::Load(cutters.filePath("sub"), name).isNull()) << name;
+
+    // A model the user's folder lacks: the picture shipped with the program.
+    EXPECT_FALSE(CutterPicture::Load(data.path(), "Varno_CX_1300").isNull());
 }
 
 TEST(CutterPictures, EveryVirtualCutterModelHasOne)

@@ -1,0 +1,208 @@
+#include "usbpipe.h"
+
+#include "messagepump.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+sigset_t PipeSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+} // namespace
+
+// Guards alive on this thread: only the outermost one touches the signal mask.
+thread_local int tGuardDepth = 0;
+
+TSigPipeGuard::TSigPipeGuard()
+{
+    if (tGuardDepth++ > 0)
+        return;
+    const sigset_t pipeSignal = PipeSignal();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    FActive = !sigismember(&previous, SIGPIPE);
+    if (!FActive)
+        return;
+    sigset_t pending;
+    sigpending(&pending);
+    FWasPending = sigismember(&pending, SIGPIPE);
+}
+
+TSigPipeGuard::~TSigPipeGuard()
+{
+    --tGuardDepth;
+    if (!FActive)
+        return;
+    const int error = errno;
+    const sigset_t pipeSignal = PipeSignal();
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !FWasPending) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    errno = error;
+}
+
+TUSBPipe::TUSBPipe(int fd)
+    : FFd(fd)
+{
+    if (FFd < 0)
+        return;
+    ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
+    struct stat st{};
+    FSocket = ::fstat(FFd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+TUSBPipe::~TUSBPipe()
+{
+    Close();
+}
+
+TUSBPipe::TUSBPipe(TUSBPipe&& other) noexcept
+    : FFd(std::exchange(other.FFd, -1))
+    , FSocket(other.FSocket)
+    , FError(other.FError)
+{
+}
+
+TUSBPipe& TUSBPipe::operator=(TUSBPipe&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        FFd = std::exchange(other.FFd, -1);
+        FSocket = other.FSocket;
+        FError = other.FError;
+    }
+    return *this;
+}
+
+void TUSBPipe::Close()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
+
+int TUSBPipe::ReadNow(char* data, int capacity)
+{
+    if (FFd < 0) {
+        FError = EBADF;
+        return -1;
+    }
+    if (capacity <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::read(FFd, data, size_t(capacity));
+        if (n > 0)
+            return int(n);
+        if (n == 0) {
+            FError = EPIPE; // the device closed its end
+            return -1;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        FError = errno;
+        return -1;
+    }
+}
+
+int TUSBPipe::WriteNow(const char* data, int count)
+{
+    if (FFd < 0) {
+        FError = EBADF;
+        return -1;
+    }
+    if (count <= 0)
+        return 0;
+    for (;;) {
+        ssize_t n = 0;
+        if (FSocket) {
+            n = ::send(FFd, data, size_t(count), MSG_NOSIGNAL);
+        } else {
+            const TSigPipeGuard guard;
+            n = ::write(FFd, data, size_t(count));
+        }
+        if (n >= 0)
+            return int(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        FError = errno;
+        return -1;
+    }
+}
+
+bool TUSBPipe::Wait(bool write, int ms, const std::function<bool()>& stop)
+{
+    if (FFd < 0)
+        return false;
+    // Ready already, or within a millisecond (a status report usually is): no notifier and no
+    // turn of the event loop needed, and the window is held up no longer than that.
+    pollfd p{FFd, short(write ? POLLOUT : POLLIN), 0};
+    if (::poll(&p, 1, ms == 0 ? 0 : 1) > 0)
+        return true;
+    bool ready = false;
+    QSocketNotifier notifier(qintptr(FFd), write ? QSocketNotifier::Write : QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&ready, &notifier] {
+        ready = true;
+        notifier.setEnabled(false);
+    });
+    MessagePump::PumpUntil([&] { return ready || stop(); }, ms);
+    return ready;
+}
+
+bool TUSBPipe::WaitReadable(int ms, const std::function<bool()>& stop)
+{
+    return Wait(false, ms, stop);
+}
+
+bool TUSBPipe::WaitWritable(int ms, const std::function<bool()>& stop)
+{
+    return Wait(true, ms, stop);
+}
+
+bool TUSBPipe::RequestReport()
+{
+    if (!FSocket)
+        return FFd >= 0;
+    return WriteNow("?", 1) == 1;
+}
+
+QString TUSBPipe::ErrorText(int error)
+{
+    switch (error) {
+    case EPIPE:
+    case ECONNRESET:
+        return QStringLiteral("the cutter closed the pipe (unplugged or switched off)");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission denied");
+    case ENODEV:
+    case ENOENT:
+    case ENXIO:
+        return QStringLiteral("no cutter found");
+    default:
+        return QString::fromLocal8Bit(strerror(error));
+    }
+}

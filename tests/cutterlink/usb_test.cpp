@@ -1,0 +1,375 @@
+// The USB transport through an entry point of the test's own: pipes are socket pairs whose far
+// ends the test plays the cutter on.
+#include "linkfailure.h"
+#include "messagepump.h"
+#include "progresslabel.h"
+#include "recordingprogress.h"
+#include "usb.h"
+
+#include <gtest/gtest.h>
+
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The cutter's ends of the pipes the transport opened, by name. The status end answers each
+// request with Free, from the event loop the transport waits in.
+class FakePipes {
+public:
+    explicit FakePipes(TUSB* usb)
+    {
+        usb->SetEntryPoint([this](const char* name, uint32_t) { return Open(name); });
+    }
+    ~FakePipes()
+    {
+        for (auto& [name, fd] : Far)
+            ::close(fd);
+    }
+
+    int Open(const char* name)
+    {
+        Opened << QByteArray(name);
+        if (Refuse != 0) {
+            errno = Refuse;
+            return -1;
+        }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return -1;
+        if (Far.count(name))
+            ::close(Far[name]);
+        Far[name] = pair[1];
+        if (QByteArray(name) == "PIPE02") {
+            Status = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
+            QObject::connect(Status.get(), &QSocketNotifier::activated, [this] { AnswerStatus(); });
+        }
+        return pair[0];
+    }
+
+    void AnswerStatus()
+    {
+        char request[64];
+        if (::read(Far["PIPE02"], request, sizeof request) <= 0) {
+            Status->setEnabled(false);
+            return;
+        }
+        const QByteArray report = QByteArray::number(Free) + "\r\n";
+        (void)!::write(Far["PIPE02"], report.constData(), size_t(report.size()));
+    }
+
+    void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::write(Far[pipe], bytes.constData(), size_t(bytes.size())), bytes.size()); }
+
+    // What reached a pipe's far end (nothing waits: the bytes are there or not).
+    QByteArray Received(const char* pipe)
+    {
+        QByteArray all;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(Far[pipe], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0)
+                return all;
+            all.append(buffer, int(n));
+        }
+    }
+
+    // The transport has closed that pipe.
+    bool ClosedByTransport(const char* pipe)
+    {
+        char c;
+        return ::recv(Far[pipe], &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+    }
+
+    QList<QByteArray> Opened;
+    std::map<std::string, int> Far;
+    std::unique_ptr<QSocketNotifier> Status;
+    int Free = 16384;
+    int Refuse = 0;
+};
+
+class Usb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        usb.OnOpen = [this] { ++opens; };
+        usb.OnClose = [this] { ++closes; };
+        usb.OnTimeOut = [this] { ++timeOuts; };
+        usb.OnError = [this](int e) { errors << e; };
+        usb.SetEvents(TUSB::EventBit(TUSB::evError));
+    }
+
+    TUSB usb;
+    FakePipes pipes{&usb};
+    int opens = 0;
+    int closes = 0;
+    int timeOuts = 0;
+    QList<int> errors;
+};
+
+class RecordingLabel : public TProgressLabel {
+public:
+    void SetText(const QString& text) override { Texts << text; }
+    void SetVisible(bool visible) override { Visible = visible; }
+    QStringList Texts;
+    bool Visible = false;
+};
+
+} // namespace
+
+TEST(UsbBuffer, RoundsDownToSixteenWithinItsRange)
+{
+    const std::pair<int, int> cases[] = {{70, 64}, {5, 16}, {10000, 8192}, {64, 64}, {16, 16}, {8192, 8192}, {8191, 8176},
+        {31, 16}, {0, 16}, {-40, 16}};
+    for (const auto& [given, kept] : cases) {
+        TUSBBuffer b;
+        b.SetInputSize(given);
+        b.SetOutputSize(given);
+        EXPECT_EQ(b.InputSize(), kept) << given;
+        EXPECT_EQ(b.OutputSize(), kept) << given;
+    }
+    TUSBBuffer defaults;
+    EXPECT_EQ(defaults.InputSize(), 64);
+    EXPECT_EQ(defaults.OutputSize(), 256);
+    TUSBBuffer copy;
+    defaults.SetInputSize(128);
+    copy.Assign(defaults);
+    EXPECT_EQ(copy.InputSize(), 128);
+    EXPECT_EQ(copy.OutputSize(), 256);
+}
+
+TEST(UsbDriver, TheCutterDriverIsFoundBesideTheProgram)
+{
+    TUSB usb;
+    EXPECT_TRUE(usb.DriverLoaded()) << "VarnoUSB beside the test program";
+    EXPECT_EQ(TUSB::DriverFileName(drvCutter), QStringLiteral("VarnoUSB.dll"));
+    EXPECT_EQ(TUSB::DriverFileName(drvPrinter), QStringLiteral("VarnoDC3.dll"));
+    // The printer driver is not part of this system: the old one stays.
+    usb.SetDriver(drvPrinter);
+    EXPECT_EQ(usb.Driver(), drvCutter);
+    EXPECT_FALSE(usb.DriverLoaded());
+    usb.Open();
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_EQ(usb.LastFailure().Cause, fcUSBOpen);
+    EXPECT_TRUE(usb.LoadDriver(drvCutter));
+    EXPECT_TRUE(usb.DriverLoaded());
+}
+
+TEST_F(Usb, ReadWriteTimeOutIsCappedAtOneMinute)
+{
+    EXPECT_EQ(usb.ReadWriteTimeOut(), 10000);
+    usb.SetReadWriteTimeOut(90000);
+    EXPECT_EQ(usb.ReadWriteTimeOut(), 60000);
+    usb.SetReadWriteTimeOut(1500);
+    EXPECT_EQ(usb.ReadWriteTimeOut(), 1500);
+}
+
+TEST_F(Usb, OpensWriteReadAndStatusPipesTheBulkPipeInsteadOfTheWritePipe)
+{
+    for (const bool bulk : {false, true}) {
+        pipes.Opened.clear();
+        usb.SetBulkTransfer(bulk);
+        usb.Open();
+        ASSERT_TRUE(usb.Connected());
+        EXPECT_EQ(pipes.Opened, QList<QByteArray>({bulk ? "PIPE03" : "PIPE01", "PIPE00", "PIPE02"}));
+        EXPECT_EQ(usb.WriteStr("PA0,0;"), 6);
+        EXPECT_EQ(pipes.Received(bulk ? "PIPE03" : "PIPE01"), QByteArray("PA0,0;"));
+        usb.Close();
+        EXPECT_TRUE(pipes.ClosedByTransport(bulk ? "PIPE03" : "PIPE01"));
+        EXPECT_TRUE(pipes.ClosedByTransport("PIPE00"));
+    }
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(Usb, ASilentReadReturnsMinusOneAndTimesOut)
+{
+    usb.SetReadWriteTimeOut(200);
+    usb.Open();
+    ASSERT_TRUE(usb.Connected());
+    QByteArray reply = "old";
+    EXPECT_EQ(usb.ReadStr(&reply), -1);
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_EQ(timeOuts, 1);
+    EXPECT_EQ(usb.LastFailure().Cause, fcTimeOut);
+    // Until the next opening every call gives up at once.
+    pipes.Send("PIPE00", "READY.\r\n>");
+    EXPECT_EQ(usb.ReadStr(&reply), -1);
+    usb.Close();
+    usb.Open();
+    pipes.Send("PIPE00", "READY.\r\n>");
+    EXPECT_EQ(usb.ReadStr(&reply), 9);
+    EXPECT_EQ(reply, QByteArray("READY.\r\n>"));
+}
+
+TEST_F(Usb, AReadNeverWritesPastItsBuffer)
+{
+    usb.Buffer()->SetInputSize(64);
+    usb.Open();
+    pipes.Send("PIPE00", QByteArray(100, 'x'));
+    char buffer[12];
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    EXPECT_EQ(usb.Read(buffer, 10), 9);
+    EXPECT_EQ(buffer[9], '\0');
+    EXPECT_EQ(buffer[10], '#');
+    // The rest is still there for the next read, in slices of InputSize.
+    QByteArray rest;
+    EXPECT_EQ(usb.ReadStr(&rest), 91);
+}
+
+TEST_F(Usb, AnEmptyFileOpensAndClosesTheDeviceAndSendsNothing)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.close();
+    EXPECT_EQ(usb.WriteFile(file.fileName()), 0);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(pipes.Received("PIPE01").isEmpty());
+    EXPECT_FALSE(usb.LastFailure().Failed());
+    EXPECT_EQ(TUSB::FileSize(file.fileName()), 0);
+    EXPECT_EQ(TUSB::FileSize(file.fileName() + QStringLiteral(".missing")), -1);
+    EXPECT_EQ(usb.WriteFile(file.fileName() + QStringLiteral(".missing")), 0);
+    EXPECT_EQ(usb.LastFailure().Cause, fcFileOpen);
+    EXPECT_EQ(opens, 1) << "a file that does not open leaves the device alone";
+}
+
+TEST_F(Usb, AFileGoesOutWithItsProgressInBlocks)
+{
+    TRecordingProgress bar;
+    RecordingLabel label;
+    usb.SetProgressBar(&bar);
+    usb.SetProgressLabel(&label);
+    usb.SetShowProgress(true);
+    QByteArray data(40 * 1024 + 17, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write(data) == data.size() && file.flush());
+    EXPECT_EQ(usb.WriteFile(file.fileName()), data.size());
+    EXPECT_TRUE(pipes.Received("PIPE01") == data);
+    EXPECT_EQ(bar.Highest, 100);
+    EXPECT_EQ(bar.Position(), 0) << "back to 0 at the end";
+    EXPECT_EQ(label.Texts.first(), QStringLiteral("0%"));
+    EXPECT_TRUE(label.Texts.contains(QStringLiteral("100%")));
+    EXPECT_TRUE(label.Texts.last().isEmpty());
+    EXPECT_FALSE(label.Visible);
+}
+
+TEST_F(Usb, WritesWaitForRoomTheStatusPipeReports)
+{
+    usb.SetReadWriteTimeOut(300);
+    pipes.Free = 100; // less than one slice
+    usb.Open();
+    ASSERT_TRUE(usb.Connected());
+    EXPECT_EQ(usb.Write(QByteArray(300, 'a').constData(), 300), 0) << "nothing goes while the cutter has no room";
+    EXPECT_EQ(timeOuts, 1);
+    EXPECT_EQ(usb.LastFailure().Cause, fcTimeOut);
+
+    pipes.Free = 1000;
+    usb.Close();
+    usb.Open();
+    EXPECT_EQ(usb.Write(QByteArray(300, 'b').constData(), 300), 300);
+    EXPECT_EQ(pipes.Received("PIPE01"), QByteArray(300, 'b'));
+
+    usb.SetFlowControl(TUSB::fcNone);
+    pipes.Free = 0;
+    usb.Close();
+    usb.Open();
+    EXPECT_EQ(usb.Write(QByteArray(300, 'c').constData(), 300), 300) << "without flow control the status is not asked";
+}
+
+TEST_F(Usb, APipeThatDoesNotOpenLeavesNothingOpenAndSaysWhy)
+{
+    pipes.Refuse = EACCES;
+    usb.Open();
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_EQ(usb.LastFailure().Cause, fcUSBOpen);
+    EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("60-varno-cutter.rules"))) << usb.LastFailure().Text().toStdString();
+    EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("permission denied")));
+    EXPECT_EQ(opens, 0);
+
+    // The read pipe fails after the write pipe opened: that one is closed again.
+    pipes.Refuse = 0;
+    pipes.Opened.clear();
+    usb.SetEntryPoint([this](const char* name, uint32_t) {
+        if (QByteArray(name) == "PIPE00") {
+            errno = ENODEV;
+            return -1;
+        }
+        return pipes.Open(name);
+    });
+    usb.Open();
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(pipes.ClosedByTransport("PIPE01"));
+    EXPECT_TRUE(usb.LastFailure().Text().contains(QStringLiteral("no cutter found"))) << usb.LastFailure().Text().toStdString();
+}
+
+TEST_F(Usb, ALostPipeIsAnErrorWithItsCode)
+{
+    usb.Open();
+    ASSERT_TRUE(usb.Connected());
+    ::close(pipes.Far["PIPE00"]);
+    pipes.Far.erase("PIPE00");
+    QByteArray reply;
+    EXPECT_EQ(usb.ReadStr(&reply), -1);
+    EXPECT_EQ(errors, QList<int>({EPIPE}));
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+    EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("unplugged")));
+
+    // Nothing more happens on a failed link until it is opened again.
+    EXPECT_EQ(usb.WriteStr("END."), 0);
+    EXPECT_EQ(errors.size(), 1);
+
+    usb.Close();
+    usb.Open();
+    ASSERT_TRUE(usb.Connected());
+    ::close(pipes.Far["PIPE01"]);
+    pipes.Far.erase("PIPE01");
+    EXPECT_EQ(usb.WriteStr("END."), 0);
+    EXPECT_EQ(errors, QList<int>({EPIPE, EPIPE}));
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+}
+
+TEST_F(Usb, AbortEndsEveryCallUntilTheNextOpening)
+{
+    int aborts = 0;
+    usb.OnAbort = [&] { ++aborts; };
+    usb.Open();
+    usb.Abort();
+    QByteArray reply;
+    EXPECT_EQ(usb.ReadStr(&reply), -1);
+    EXPECT_EQ(usb.Write("END.", 4), 0);
+    EXPECT_EQ(aborts, 2);
+    usb.Close();
+    usb.Open();
+    EXPECT_EQ(usb.Write("END.", 4), 4);
+}
+
+TEST_F(Usb, WriteToFileModeWritesTheChosenFileInsteadOfTheDevice)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("job.sdc"));
+    usb.SetWriteToFile(true);
+    // Cancelled: nothing opens.
+    usb.OnChooseOutputFile = [] { return QString(); };
+    usb.Open();
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(pipes.Opened.isEmpty());
+
+    usb.OnChooseOutputFile = [&] { return output; };
+    QTemporaryFile job;
+    ASSERT_TRUE(job.open() && job.write("PA0,0;PD100,0;") == 14 && job.flush());
+    EXPECT_EQ(usb.WriteFile(job.fileName()), 14);
+    EXPECT_TRUE(pipes.Opened.isEmpty()) << "the device is left alone";
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("PA0,0;PD100,0;"));
+}

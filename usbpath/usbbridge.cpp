@@ -1,0 +1,196 @@
+#include "usbbridge.h"
+
+#include "fd.h"
+
+#include <libusb.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <vector>
+
+namespace VarnoUsb {
+
+namespace {
+
+constexpr int kChunk = 16384;
+
+// What the thread of one pipe needs; it owns its end of the socket pair and a share of the device.
+struct TPipeWork {
+    TFd Fd;
+    std::shared_ptr<TUsbHandle> Device;
+    TUsbEndpoint Endpoint;
+    const std::atomic<bool>* Stop;
+};
+
+// Waits until the socket has the event or is closed by the caller; false when the pipe ends.
+bool WaitSocket(const TPipeWork& w, short event)
+{
+    while (!w.Stop->load()) {
+        pollfd p{w.Fd.Get(), short(event | POLLRDHUP), 0};
+        const int rc = ::poll(&p, 1, int(TUsbBridge::kPollMs));
+        if (rc < 0 && errno != EINTR)
+            return false;
+        if (rc <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLNVAL | POLLHUP))
+            return false;
+        if (p.revents & event)
+            return true;
+        if (p.revents & POLLRDHUP)
+            return event == POLLIN; // what was written before the close is still read
+    }
+    return false;
+}
+
+// The caller has closed its end.
+bool CallerGone(const TPipeWork& w)
+{
+    pollfd p{w.Fd.Get(), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+bool SendAll(const TPipeWork& w, const unsigned char* data, int length)
+{
+    int sent = 0;
+    while (sent < length) {
+        if (!WaitSocket(w, POLLOUT))
+            return false;
+        const ssize_t n = ::send(w.Fd.Get(), data + sent, size_t(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (n > 0)
+            sent += int(n);
+    }
+    return true;
+}
+
+// The caller's bytes to an OUT endpoint. A device that is busy (time-out) is asked again.
+void ServeOut(TPipeWork w)
+{
+    std::vector<unsigned char> buffer(kChunk);
+    while (WaitSocket(w, POLLIN)) {
+        const ssize_t n = ::recv(w.Fd.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0)
+            return;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return;
+        }
+        int done = 0;
+        while (done < n && !w.Stop->load()) {
+            int moved = 0;
+            const int rc = w.Device->Transfer(w.Endpoint, buffer.data() + done, int(n) - done, &moved, TUsbBridge::kPollMs);
+            done += moved;
+            if ((rc != 0 && rc != LIBUSB_ERROR_TIMEOUT) || (rc != 0 && CallerGone(w)))
+                return;
+        }
+    }
+}
+
+// An IN endpoint's data to the caller, as it comes.
+void ServeIn(TPipeWork w)
+{
+    std::vector<unsigned char> buffer(kChunk);
+    while (!w.Stop->load()) {
+        int moved = 0;
+        const int rc = w.Device->Transfer(w.Endpoint, buffer.data(), int(buffer.size()), &moved, TUsbBridge::kPollMs);
+        if (rc != 0 && rc != LIBUSB_ERROR_TIMEOUT)
+            return;
+        if (moved > 0 && !SendAll(w, buffer.data(), moved))
+            return;
+        if (CallerGone(w))
+            return; // nobody reads any more
+    }
+}
+
+// The status pipe: every request byte is answered with one report as decimal text.
+void ServeStatus(TPipeWork w)
+{
+    unsigned char request[64];
+    unsigned char report[64];
+    while (WaitSocket(w, POLLIN)) {
+        const ssize_t n = ::recv(w.Fd.Get(), request, sizeof request, MSG_DONTWAIT);
+        if (n == 0)
+            return;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return;
+        }
+        int moved = 0;
+        const int rc = w.Device->Transfer(w.Endpoint, report, int(sizeof report), &moved, TUsbBridge::kStatusMs);
+        if (rc == LIBUSB_ERROR_TIMEOUT)
+            continue; // no report: the caller's own time-out decides
+        if (rc != 0)
+            return;
+        const std::string text = StatusText(report, moved);
+        if (::send(w.Fd.Get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+            return;
+    }
+}
+
+} // namespace
+
+std::string StatusText(const unsigned char* report, int length)
+{
+    unsigned long value = 0;
+    for (int i = std::min(length, 4) - 1; i >= 0; --i)
+        value = (value << 8) | report[i];
+    return std::to_string(value) + "\r\n";
+}
+
+TUsbBridge::~TUsbBridge()
+{
+    FStop = true;
+    Reap(true);
+}
+
+int TUsbBridge::Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpoint& endpoint, bool nonBlocking)
+{
+    Reap(false);
+    const bool status = endpoint.In() && endpoint.Interrupt();
+    int pair[2];
+    if (::socketpair(AF_UNIX, (status ? SOCK_SEQPACKET : SOCK_STREAM) | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    TFd caller(pair[0]);
+    TPipeWork work{TFd(pair[1]), device, endpoint, &FStop};
+    ::fcntl(work.Fd.Get(), F_SETFL, ::fcntl(work.Fd.Get(), F_GETFL) | O_NONBLOCK);
+    if (nonBlocking)
+        ::fcntl(caller.Get(), F_SETFL, ::fcntl(caller.Get(), F_GETFL) | O_NONBLOCK);
+
+    std::lock_guard<std::mutex> g(FLock);
+    TPipe& pipe = FPipes.emplace_back();
+    std::atomic<bool>* done = &pipe.Done;
+    void (*serve)(TPipeWork) = status ? ServeStatus : endpoint.In() ? ServeIn : ServeOut;
+    pipe.Thread = std::thread([serve, done, w = std::move(work)]() mutable {
+        serve(std::move(w));
+        done->store(true);
+    });
+    return caller.Release();
+}
+
+int TUsbBridge::Running()
+{
+    Reap(false);
+    std::lock_guard<std::mutex> g(FLock);
+    return int(FPipes.size());
+}
+
+void TUsbBridge::Reap(bool all)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    for (auto it = FPipes.begin(); it != FPipes.end();) {
+        if (all || it->Done.load()) {
+            if (it->Thread.joinable())
+                it->Thread.join();
+            it = FPipes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace VarnoUsb

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "usbbackend.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace VarnoUsb {
+
+// Bridges USB endpoints to sockets: each bridged pipe is a socket pair, one end for the caller,
+// the other served by a thread of its own that moves the bytes between it and the endpoint.
+// A pipe ends when the caller closes its end or the device fails (the caller then sees its
+// socket closed); the device is released when its last pipe has ended.
+class TUsbBridge {
+public:
+    TUsbBridge() = default;
+    // Ends every pipe and waits for its thread: nothing runs once the library is unloaded.
+    ~TUsbBridge();
+    TUsbBridge(const TUsbBridge&) = delete;
+    TUsbBridge& operator=(const TUsbBridge&) = delete;
+
+    // The caller's end, or -1 with errno set.
+    int Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpoint& endpoint, bool nonBlocking);
+
+    // Pipes still running (for the tests).
+    int Running();
+
+    // How long one transfer may wait before the thread looks whether its pipe is still wanted.
+    static constexpr unsigned kPollMs = 100;
+    // How long the status pipe waits for the device's report.
+    static constexpr unsigned kStatusMs = 1000;
+
+private:
+    struct TPipe {
+        std::thread Thread;
+        std::atomic<bool> Done{false};
+    };
+
+    void Reap(bool all);
+
+    std::mutex FLock;
+    std::list<TPipe> FPipes;
+    std::atomic<bool> FStop{false};
+};
+
+// The status report of the device (a little-endian count of 1 to 4 bytes) as decimal text.
+std::string StatusText(const unsigned char* report, int length);
+
+} // namespace VarnoUsb
