@@ -31,7 +31,7 @@ constexpr int kCommandSlice = 512;
 constexpr int kLargestFileSlice = 64 * 1024;
 constexpr qint64 kSliceMs = 20;
 constexpr qint64 kRateSampleMs = 100; // the rate is trusted once the line has been fed this long
-constexpr qint64 kProgressMs = 100;
+constexpr qint64 kProgressMs = 250;
 
 // Always whole multiples of the port's buffer.
 int FileSlice(int smallest, qint64 sent, qint64 elapsedMs)
@@ -790,7 +790,7 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
             total += n;
         chunk = FileSlice(smallest, total, sending.elapsed());
         // A progress bar paints at once when its value changes: a fast line would spend more
-        // time painting it than sending, so it moves a few times a second at most.
+        // time painting it than sending, so it moves four times a second at most.
         if (progress && FProgressBar && blocks > 0 && (total >= size || !shown.isValid() || shown.elapsed() >= kProgressMs)) {
             FProgressBar->SetPosition(int((total / kFileSlice) * (maximum - minimum) / blocks + minimum));
             shown.start();
