@@ -164,9 +164,10 @@ void TMainForm::mnuTransmitFileClick()
         TextOr(Text(2205), "All cutfiles|*.dmp;*.hgl;*.plt"), Text(2139), CutterContext());
     if (file.isEmpty() || !ConfirmMediaFits(file))
         return;
-    AddRecentFile(file);
     pnlClient->setEnabled(false);
-    SendCutFile(file);
+    // Only a file that reached the cutter whole counts as sent.
+    if (SendCutFile(file))
+        AddRecentFile(file);
     pnlClient->setEnabled(true);
 }
 
@@ -313,12 +314,24 @@ void TMainForm::DropMenuSettingsFile(const QString& path)
     const int configuration = ReadActiveConfiguration();
     if (configuration <= 0)
         return;
-    // The file goes into the active configuration's menu list, then to the cutter.
-    FAfterLoad = [this, path] {
+    // The file goes into the active configuration's menu list, then to the cutter: once the
+    // view has read the list and let go of the link.
+    FAfterLoad = [this, path] { ApplyDroppedMenuSettings(path); };
+    SelectNode(1);
+}
+
+void TMainForm::ApplyDroppedMenuSettings(const QString& path)
+{
+    QTimer::singleShot(LinkFree() ? 0 : kFreeRetryMs, this, [this, path] {
+        if (FClosed)
+            return;
+        if (!LinkFree()) {
+            ApplyDroppedMenuSettings(path);
+            return;
+        }
         if (LoadMenuSettingsFile(path))
             cmdApplyMenuClick();
-    };
-    SelectNode(1);
+    });
 }
 
 // ---- the queue folder
@@ -413,8 +426,10 @@ void TMainForm::QueuePass()
                                                                           : QStringLiteral("the transfer ended short"));
         FQueueLog << note;
         FPanels[1]->setText(QStringLiteral(" ") + note);
-    } else if (FSettings.DeleteSpooledFiles) {
-        QFile::remove(path);
+    } else if (FSettings.DeleteSpooledFiles && QFile::remove(path)) {
+        // The folder may have changed while the file went out.
+        if (QFileInfo(path).absolutePath() == QDir(FQueue->Folder()).absolutePath())
+            FQueue->Forget(QFileInfo(path).fileName());
     }
     if (!FQueuedFiles.isEmpty() && FQueuedFiles.first() == path)
         FQueuedFiles.removeFirst();

@@ -399,6 +399,7 @@ private:
     void TrimRecentFiles();
     void mnuClearMRUClick();
     void SetupQueue(bool sendWaiting);
+    void ApplyDroppedMenuSettings(const QString& path);
     void QueueFilesChanged(const QStringList& added, const QStringList& removed);
     void ScheduleQueuePass(int delayMs = 0);
     void QueuePass();

@@ -16,10 +16,17 @@ TQueueWatcher::TQueueWatcher(QObject* parent)
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { Notified(); });
     connect(FQuiet, &QTimer::timeout, this, [this] { Compare(); });
     // A rescan that finds a difference waits for quiet like a notification: the file may
-    // still be arriving over the network.
+    // still be arriving over the network. It starts the wait but never prolongs it, or a
+    // rescan shorter than the quiet time would put the report off for as long as the
+    // difference lasts.
     connect(FRescan, &QTimer::timeout, this, [this] {
-        if (List() != FListing)
-            Notified();
+        if (!FActive || FQuiet->isActive())
+            return;
+        const QStringList now = List();
+        if (now == FListing)
+            return;
+        FSeen = now;
+        FQuiet->start();
     });
 }
 
@@ -78,17 +85,32 @@ void TQueueWatcher::Restart()
     if (!FWatcher->directories().isEmpty())
         FWatcher->removePaths(FWatcher->directories());
     FListing.clear();
+    FSeen.clear();
     if (!FActive || FFolder.isEmpty())
         return;
     FWatcher->addPath(FFolder);
     FListing = List();
+    FSeen = FListing;
     FRescan->start();
+}
+
+void TQueueWatcher::Forget(const QString& fileName)
+{
+    FListing.removeAll(fileName);
+    FSeen.removeAll(fileName);
 }
 
 void TQueueWatcher::Notified()
 {
-    if (FActive)
-        FQuiet->start();
+    // Only a change of names restarts the wait: not a removal the program made itself, not a
+    // change of a file's attributes.
+    if (!FActive)
+        return;
+    const QStringList now = List();
+    if (now == FSeen)
+        return;
+    FSeen = now;
+    FQuiet->start();
 }
 
 void TQueueWatcher::Compare()
@@ -103,6 +125,7 @@ void TQueueWatcher::Compare()
         if (!now.contains(name))
             removed << name;
     FListing = now;
+    FSeen = now;
     // The folder may have been made again since it was first watched.
     if (FWatcher->directories().isEmpty())
         FWatcher->addPath(FFolder);

@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/setup.sh"
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target cutterlink_bench menuparams_bench usb_bench VarnoUSB plotfile_bench resource_libraries
+cmake --build "$build" --target cutterlink_bench menuparams_bench usb_bench VarnoUSB plotfile_bench queue_bench resource_libraries
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 echo "== cutter link =="
@@ -17,3 +17,5 @@ echo "== USB =="
 if [ $quick = 1 ]; then "$build/bin/usb_bench" --quick; else "$build/bin/usb_bench"; fi
 echo "== cut-file preview =="
 if [ $quick = 1 ]; then "$build/bin/plotfile_bench" --benchmark_min_time=0.05; else "$build/bin/plotfile_bench"; fi
+echo "== queue folder and window =="
+if [ $quick = 1 ]; then "$build/bin/queue_bench" --quick; else "$build/bin/queue_bench"; fi

@@ -6,6 +6,7 @@
 #include "progressdisplay.h"
 #include "usblink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -24,6 +25,22 @@ namespace {
 constexpr int kFileSlice = 2048;
 // Commands go out in slices of at most this many bytes, with events processed between.
 constexpr int kCommandSlice = 512;
+// On a line that carries far more than its nominal speed (a USB adapter, a pseudo-terminal) a
+// slice is what the line has carried in about kSliceMs, up to kLargestFileSlice: a fast line
+// then costs no more calls than a slow one, and Stop, seen between slices, still acts soon.
+constexpr int kLargestFileSlice = 64 * 1024;
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kRateSampleMs = 100; // the rate is trusted once the line has been fed this long
+constexpr qint64 kProgressMs = 250;
+
+// Always whole multiples of the port's buffer.
+int FileSlice(int smallest, qint64 sent, qint64 elapsedMs)
+{
+    if (elapsedMs < kRateSampleMs)
+        return smallest;
+    const qint64 slice = std::clamp<qint64>(sent * kSliceMs / elapsedMs, smallest, std::max(smallest, kLargestFileSlice));
+    return int(slice / smallest * smallest);
+}
 
 } // namespace
 
@@ -269,6 +286,9 @@ void TVarnoCutter::SetPortEvents(char eventChar)
 
 void TVarnoCutter::ComPortTxEmpty()
 {
+    // A file reports this after nearly every slice: only the change wakes a wait.
+    if (FTxDone)
+        return;
     FTxDone = true;
     MessagePump::Wake();
 }
@@ -737,7 +757,8 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
     const qint64 size = file.size();
     const bool sized = size > 0 && !file.isSequential();
     const qint64 blocks = size / kFileSlice;
-    const int chunk = std::clamp(FComPort->OutputBufferSize(), 1, kFileSlice);
+    const int smallest = std::clamp(FComPort->OutputBufferSize(), 1, kFileSlice);
+    int chunk = smallest;
     const bool progress = FShowProgress && FProgressBar;
     int minimum = 0;
     int maximum = 0;
@@ -747,7 +768,10 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
         minimum = FProgressBar->Minimum();
         maximum = FProgressBar->Maximum();
     }
-    QByteArray slice(chunk, Qt::Uninitialized);
+    QByteArray slice(std::max(smallest, kLargestFileSlice), Qt::Uninitialized);
+    QElapsedTimer sending;
+    sending.start();
+    QElapsedTimer shown;
     qint64 total = 0;
     while (!FAborted && (!sized || total < size)) {
         const qint64 want = sized ? std::min<qint64>(chunk, size - total) : chunk;
@@ -764,8 +788,13 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
         const int n = FComPort ? FComPort->Write(slice.constData(), int(got)) : -1;
         if (n > 0)
             total += n;
-        if (progress && FProgressBar && blocks > 0)
+        chunk = FileSlice(smallest, total, sending.elapsed());
+        // A progress bar paints at once when its value changes: a fast line would spend more
+        // time painting it than sending, so it moves four times a second at most.
+        if (progress && FProgressBar && blocks > 0 && (total >= size || !shown.isValid() || shown.elapsed() >= kProgressMs)) {
             FProgressBar->SetPosition(int((total / kFileSlice) * (maximum - minimum) / blocks + minimum));
+            shown.start();
+        }
         if (n != got) {
             // Skipping the rest of a slice would corrupt the plot: stop here.
             *failed = true;

@@ -59,9 +59,14 @@ bool TCalibrationFile::Read(const QString& fileName, TContents* contents, QStrin
         *error = file.errorString();
         return false;
     }
-    const QString text = QString::fromLatin1(file.readAll());
-    *contents = Parse(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+    *contents = ParseText(file.readAll());
     return true;
+}
+
+TCalibrationFile::TContents TCalibrationFile::ParseText(const QByteArray& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return Parse(QString::fromLatin1(text).split(lineEnd));
 }
 
 bool TCalibrationFile::Write(const QString& fileName, qint16 x, qint16 y, QString* error)

@@ -22,6 +22,8 @@ public:
 
     static QByteArray Text(qint16 x, qint16 y);
     static TContents Parse(const QStringList& lines);
+    // The file's bytes; lines may end in CR LF, CR or LF.
+    static TContents ParseText(const QByteArray& text);
     // False with the reason in error when the file cannot be read or written.
     static bool Read(const QString& fileName, TContents* contents, QString* error);
     static bool Write(const QString& fileName, qint16 x, qint16 y, QString* error);

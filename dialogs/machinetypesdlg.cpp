@@ -17,6 +17,20 @@ namespace {
 // Beyond this a second line is no model name but the firmware's identification.
 constexpr int kLongestModelName = 18;
 
+// A chosen name goes back as "QUERY name.": a line that is empty, holds the prompt, a control
+// character or the command's end would not stay that one command, so it is not offered.
+bool SendableName(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '.' || c == '>')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TMachineTypesDlg::TMachineTypesDlg(QWidget* parent)
@@ -54,15 +68,17 @@ void TMachineTypesDlg::SetCancelCaption(const QString& caption)
 QStringList TMachineTypesDlg::ParseModelList(const QByteArray& reply, int* lines)
 {
     QStringList models;
-    QByteArray rest = reply;
+    qsizetype start = 0;
     int count = 0;
     // The reply ends with a line break and the prompt, which stay behind.
-    while (rest.size() > 3) {
-        const qsizetype end = rest.indexOf("\r\n");
-        const QByteArray line = end < 0 ? rest : rest.left(end);
-        models << QString::fromLatin1(line.trimmed());
+    while (reply.size() - start > 3) {
+        const qsizetype end = reply.indexOf("\r\n", start);
+        const qsizetype stop = end < 0 ? reply.size() : end;
+        const QByteArray name = reply.mid(start, stop - start).trimmed();
         ++count;
-        rest = end < 0 ? QByteArray() : rest.mid(end + 2);
+        if (SendableName(name))
+            models << QString::fromLatin1(name);
+        start = end < 0 ? reply.size() : end + 2;
     }
     if (models.size() == 2 && models.at(1).size() > kLongestModelName)
         models.removeLast();

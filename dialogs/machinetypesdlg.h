@@ -22,7 +22,9 @@ public:
     void SetCancelCaption(const QString& caption);
 
     // The model names of a "QUERY ALL." reply: one per line up to the prompt; of exactly two,
-    // a second longer than 18 characters is no model name and is dropped.
+    // a second longer than 18 characters is no model name and is dropped. Lines that could not
+    // be sent back as a name (empty, control characters, "." or ">") are left out; lines counts
+    // every line read.
     static QStringList ParseModelList(const QByteArray& reply, int* lines = nullptr);
 
     QStringList Models() const;

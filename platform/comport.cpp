@@ -71,7 +71,12 @@ void TComPort::SetTransport(std::unique_ptr<TComTransport> transport)
 void TComPort::BindTransport()
 {
     FTransport->OnReadyRead = [this] { PullInput(); };
-    FTransport->OnWritable = [this] { FWritable = true; };
+    FTransport->OnWritable = [this] {
+        FWritable = true;
+        // Left on by the last write; with nobody waiting it would fire in every loop.
+        if (!FAwaitingWritable)
+            FTransport->NotifyWritable(false);
+    };
     FTransport->OnFailure = [this](const QString& message) { TransportFailed(message); };
 }
 
@@ -196,12 +201,13 @@ int TComPort::Write(const char* data, int count)
             break;
         // The operating system's queue is full: sleep until it takes more.
         FWritable = false;
+        FAwaitingWritable = true;
         FTransport->NotifyWritable(true);
         MessagePump::PumpUntil([&] { return FWritable || !FConnected || FOpenCount != opening; },
             int(std::max<qint64>(0, deadline.remainingTime())));
+        FAwaitingWritable = false;
         if (!FConnected || FOpenCount != opening)
             break;
-        FTransport->NotifyWritable(false);
         if (!FWritable)
             break; // write time-out
     }

@@ -148,6 +148,7 @@ private:
     bool FOverflow = false; // the unread input passed MaxInputBytes; the line is failing
 
     bool FWritable = false;
+    bool FAwaitingWritable = false; // a write waits for the operating system to take more
     bool FDrained = true;
     QTimer* FTxTimer;
 

@@ -38,7 +38,8 @@ public:
     virtual qint64 Write(const char* data, qint64 count) = 0;
     // Bytes taken by the operating system but not yet sent on the line; -1 when unknown.
     virtual qint64 OutputQueue() const = 0;
-    // Calls OnWritable once the operating system can take more bytes (while switched on).
+    // Calls OnWritable whenever the operating system can take more bytes, for as long as it is
+    // switched on.
     virtual void NotifyWritable(bool on) = 0;
 
     // Everything received so far.

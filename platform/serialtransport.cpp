@@ -134,8 +134,9 @@ bool TSerialTransport::Open(const TComLineSettings& s, QString* error)
 #ifdef Q_OS_UNIX
     FWriteNotifier = std::make_unique<QSocketNotifier>(FPort.handle(), QSocketNotifier::Write);
     FWriteNotifier->setEnabled(false);
+    // The owner switches it off: a file going out keeps it on from one full queue to the next,
+    // sparing two event-loop wake-ups each time.
     QObject::connect(FWriteNotifier.get(), &QSocketNotifier::activated, [this] {
-        FWriteNotifier->setEnabled(false);
         if (OnWritable)
             OnWritable();
     });

@@ -22,6 +22,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,6 +197,71 @@ TEST(QueueWatcherFilter, ExtensionIsASubstringOfTheFilter)
         EXPECT_EQ(TQueueWatcher::Passes(c.name, c.filter), c.listed) << c.name << " " << c.filter;
 }
 
+// A folder written from another machine raises no notification here: the rescan alone must
+// report its files, also when it comes round more often than the quiet time lasts.
+TEST(QueueWatcherRescan, ReportsFilesThatNoNotificationAnnounced)
+{
+    QTemporaryDir folder;
+    TQueueWatcher watcher;
+    watcher.SetTiming(300, 40);
+    QList<QPair<QStringList, QStringList>> reports;
+    watcher.OnFilesChanged = [&](const QStringList& added, const QStringList& removed) { reports.append({added, removed}); };
+    watcher.SetFolder(folder.path());
+    watcher.SetActive(true);
+    auto* notifier = watcher.findChild<QFileSystemWatcher*>();
+    ASSERT_TRUE(notifier);
+    notifier->blockSignals(true);
+
+    QFile file(QDir(folder.path()).filePath("remote.plt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !reports.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(reports.first().first, QStringList({"remote.plt"}));
+    EXPECT_TRUE(reports.first().second.isEmpty());
+
+    ASSERT_TRUE(file.remove());
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return reports.size() >= 2; }, kDeadlineMs));
+    EXPECT_TRUE(reports.at(1).first.isEmpty());
+    EXPECT_EQ(reports.at(1).second, QStringList({"remote.plt"}));
+}
+
+// A busy queue deletes one sent file after another: those removals are the program's own and
+// must not keep putting off the report of a file that came meanwhile.
+TEST(QueueWatcherRescan, OwnRemovalsDoNotPutOffNewFiles)
+{
+    QTemporaryDir folder;
+    const int sent = 400; // removals enough to outlast the deadline, one every 50 ms
+    for (int i = 0; i < sent; ++i) {
+        QFile f(QDir(folder.path()).filePath(QStringLiteral("sent%1.plt").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TQueueWatcher watcher;
+    watcher.SetTiming(300, 60000);
+    QList<QPair<QStringList, QStringList>> reports;
+    watcher.OnFilesChanged = [&](const QStringList& added, const QStringList& removed) { reports.append({added, removed}); };
+    watcher.SetFolder(folder.path());
+    watcher.SetActive(true);
+    ASSERT_EQ(watcher.Listing().size(), sent);
+
+    QFile job(QDir(folder.path()).filePath("new.plt"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.close();
+    int next = 0;
+    QTimer removing;
+    removing.setInterval(50);
+    QObject::connect(&removing, &QTimer::timeout, [&] {
+        if (next >= sent)
+            return;
+        const QString name = QStringLiteral("sent%1.plt").arg(next++);
+        QFile::remove(QDir(folder.path()).filePath(name));
+        watcher.Forget(name);
+    });
+    removing.start();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !reports.isEmpty(); }, 15000)) << next << " removals";
+    EXPECT_EQ(reports.first().first, QStringList({"new.plt"}));
+    EXPECT_TRUE(reports.first().second.isEmpty()) << "the program's own removals are not reported";
+}
+
 // The fault a new user met: a file named on the command line of a running program went nowhere.
 TEST_F(Transmit, HandedOverFilesAreCutByteForByteInOrder)
 {
@@ -264,6 +330,68 @@ TEST_F(Transmit, DroppedFilesGoInOrderAndOnlyCompleteOnesAreRemembered)
     EXPECT_FALSE(clear->isEnabled());
 }
 
+// A menu settings file dropped on the window goes into the cutter's active configuration and
+// no other; nothing of it is sent as a cut.
+TEST_F(Transmit, ADroppedMenuSettingsFileGoesToTheActiveConfiguration)
+{
+    TCutterProfile profile;
+    QString error;
+    ASSERT_TRUE(profile.Load("fourusers", &error)) << error.toStdString();
+    for (TSimItem& item : profile.Items)
+        if (item.Key == "CONFIGUSER")
+            item.Values = {"3"};
+    ASSERT_TRUE(sim.Start(profile)) << sim.ErrorString().toStdString();
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.Flush();
+    }
+    auto form = Show();
+    ASSERT_EQ(sim.StoredValue("VELOCITY", 3), QByteArray("200"));
+    const QString file = Write(data.path(), "Shop.MNE", "VELOCITY=420\r\nACCELERATION=HIGH\r\n");
+    form->DropFiles({file});
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return sim.StoredValue("ACCELERATION", 3) == "HIGH"; }, kDeadlineMs))
+        << sim.TranscriptText().right(3000).toStdString();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.StoredValue("VELOCITY", 3), QByteArray("420"));
+    for (int other : {1, 2, 4})
+        EXPECT_NE(sim.StoredValue("VELOCITY", other), QByteArray("420")) << other;
+    EXPECT_FALSE(sim.PlotData().contains("VELOCITY"));
+    EXPECT_TRUE(form->RecentFiles().isEmpty());
+    EXPECT_TRUE(dialogs->Messages.isEmpty()) << dialogs->Messages.join('\n').toStdString();
+}
+
+// Transmit File: a file whose transfer the line cut short is not remembered as sent; a whole
+// one is.
+TEST_F(Transmit, TransmitFileRemembersOnlyACompleteTransfer)
+{
+    auto form = Show();
+    QAction* transmit = form->findChild<QAction*>("mnuTransmitFile");
+    ASSERT_TRUE(transmit);
+    const QString cut = Write(data.path(), "cut.plt", Content('X', 40000));
+    sim.DropLineAfterPlotBytes(1000);
+    dialogs->OpenAnswer = cut;
+    transmit->trigger();
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_LT(sim.PlotData().size(), 40000);
+    EXPECT_TRUE(form->RecentFiles().isEmpty());
+    form.reset();
+
+    ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
+    {
+        TSettingsStore store(TProgramSettings::BuiltInKey());
+        store.WriteString("ComPort1", "Port", sim.SlavePath());
+        store.Flush();
+    }
+    form = Show();
+    const QByteArray whole = Content('W', 3000);
+    dialogs->OpenAnswer = Write(data.path(), "whole.plt", whole);
+    form->findChild<QAction*>("mnuTransmitFile")->trigger();
+    ASSERT_TRUE(AwaitPlot(whole.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(form->RecentFiles(), QStringList({dialogs->OpenAnswer}));
+}
+
 TEST_F(Transmit, QueueSendsWhatTheFilterListsAndFilesAlreadyThereStay)
 {
     const QString before = Write(queue.path(), "waiting.sdc", "old");
@@ -323,6 +451,7 @@ TEST_F(Transmit, AFailedQueueTransferKeepsItsFile)
     EXPECT_TRUE(QFile::exists(path)) << "the job is not lost";
     EXPECT_TRUE(form->QueuedFiles().isEmpty()) << "and not retried in a loop";
     EXPECT_TRUE(form->QueueLog().first().startsWith("lost.plt: not sent")) << form->QueueLog().first().toStdString();
+    EXPECT_EQ(form->StatusText(1), " " + form->QueueLog().first()) << "the status bar says so too";
     EXPECT_TRUE(form->RecentFiles().isEmpty());
 }
 

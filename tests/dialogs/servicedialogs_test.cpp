@@ -443,6 +443,10 @@ TEST(MachineTypeList, SplitsTheReply)
         {"Varno_LX_1000\r\n9987-LX10 118 extended\r\n>", {"Varno_LX_1000"}},
         {"Varno_LX_1000\r\nVarno_LX_1000_SE\r\n>", {"Varno_LX_1000", "Varno_LX_1000_SE"}},
         {">", {}},
+        // A chosen name goes back inside "QUERY name.": lines that would not stay that one
+        // command are not offered, nor is a reply that lost its line break before the prompt.
+        {"Varno_CX_1300\r\n\r\nX. SET VELOCITY=5\r\nVarno\x1b;@:\r\n>", {"Varno_CX_1300"}},
+        {QByteArray("\x03\x00>-", 4), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TMachineTypesDlg::ParseModelList(c.reply), c.models) << c.reply.toStdString();
