@@ -292,8 +292,9 @@ void BarcodeServer::Collect()
         if (usb)
             usb->SetReadWriteTimeOut(timeOut);
     } else if (TComPort* port = FCutter.ComPort(); port && port->Connected() && port->InputCount() > 0) {
+        // Everything there is taken; no purge after it, which would throw away what came
+        // between the read and the purge (a barcode, in a busy moment).
         received = port->ReadAll();
-        port->ClearBuffer(true, false);
     }
     if (received.isEmpty())
         return;
