@@ -482,9 +482,7 @@ void TMainForm::CreateItemPanel()
     node(root, "Info", "dialog-information", QStyle::SP_MessageBoxInformation);
     FServiceNode = node(root, "System Information", "preferences-system", QStyle::SP_DriveHDIcon);
     node(nullptr, "Users", "system-users", QStyle::SP_DirHomeIcon);
-    QTreeWidgetItem* barcode = node(nullptr, "Barcode Server", "network-server", QStyle::SP_DriveNetIcon);
-    // The barcode server's view comes with a later part of the window.
-    barcode->setFlags(barcode->flags() & ~Qt::ItemIsEnabled);
+    node(nullptr, "Barcode Server", "network-server", QStyle::SP_DriveNetIcon);
     pmItems = new QMenu(this);
     pmItems->setObjectName(QStringLiteral("pmItems"));
     pmItems->addAction(alRefresh);

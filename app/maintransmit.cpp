@@ -2,6 +2,7 @@
 // the queue folder, and the firmware flash.
 #include "mainunit.h"
 
+#include "barcodeserver.h"
 #include "comport.h"
 #include "cutfile.h"
 #include "cuttercommands.h"
@@ -119,7 +120,9 @@ bool TMainForm::ConfirmMediaFits(const QString& path)
 
 bool TMainForm::LinkFree() const
 {
-    return !FBusy && !FWorking && VarnoCutter1->State() == lsIdle && !tmrDropDelay->isActive();
+    // The barcode server holds the link open between its reads: files wait until it stops.
+    return !FBusy && !FWorking && VarnoCutter1->State() == lsIdle && !tmrDropDelay->isActive()
+        && !(FBarcodeServer && FBarcodeServer->Running());
 }
 
 bool TMainForm::SendCutFile(const QString& path)

@@ -7,6 +7,8 @@
 #include "menuparamform.h"
 #include "linetraffic.h"
 #include "messagepump.h"
+#include "barcodeserver.h"
+#include "barcodeview.h"
 #include "programsettings.h"
 #include "progressbarlink.h"
 #include "qttranslation.h"
@@ -184,6 +186,7 @@ void TMainForm::FormCreate()
     const TMenuUnits units = mnuMetricUnits->isChecked() ? muMetric : muEnglish;
     FCutterItems = std::make_unique<TMenuParameters>();
     SetMenuUnits(units);
+    CreateBarcodeServer();
 
     // Later starts hand their command line over from now on.
     FInstance->OnMessage = [this] { HandOffArrived(); };
@@ -284,6 +287,8 @@ void TMainForm::CloseOnSignal(int attempt)
 {
     // An exchange in progress is stopped and unwinds first; a link a view left open is closed.
     constexpr int Attempts = 50;
+    if (attempt == 0 && FBarcodeServer && (FBarcodeServer->Running() || FBarcodeServer->Busy()))
+        FBarcodeServer->StopServer();
     if (VarnoCutter1->State() != lsIdle || VarnoCutter1->Connected()) {
         if (VarnoCutter1->State() == lsIdle)
             IdleTimerTimer();
@@ -328,6 +333,7 @@ void TMainForm::FormDestroy()
     FCompanyInfo = nullptr;
 
     SaveToolbarLayout();
+    StoreBarcodeOptions();
     if (FLanguageIndex >= 0)
         FSettings.Language = FLanguageIndex;
     FSettings.LastAction = FSelectedIndex;
@@ -342,6 +348,10 @@ void TMainForm::FormDestroy()
 
     FreeResourceLibrary(FLanguageLibrary);
     FLanguageLibrary = nullptr;
+    // The view lets go of the server before it goes.
+    FBarcodeView->SetServer(nullptr);
+    delete FBarcodeServer;
+    FBarcodeServer = nullptr;
     LineTraffic::WriteToFile(QString());
 }
 
@@ -482,10 +492,13 @@ void TMainForm::tmrDropDelayTimer()
     ProcessDroppedFiles();
 }
 
-// The barcode server comes with its own part of the window; until then its timer ends here.
 void TMainForm::FlashFromCommandLine()
 {
     alFlashExecute(true);
 }
 
-void TMainForm::StartBarcodeServer() { }
+void TMainForm::StartBarcodeServer()
+{
+    // As a click on the start button: the start waits for the cutter, after this event.
+    QMetaObject::invokeMethod(FBarcodeView, [view = FBarcodeView] { view->btnBarcodeStartServerClick(); }, Qt::QueuedConnection);
+}

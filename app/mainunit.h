@@ -29,6 +29,8 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class BarcodeServer;
+class TBarcodeView;
 class TComPort;
 class TGradientPanel;
 class TInfoView;
@@ -188,6 +190,8 @@ public:
     TMenuSettingsView* MenuSettingsView() const { return FMenuSettings; }
     TToolPropertiesView* ToolPropertiesView() const { return FToolView; }
     TOriginView* OriginView() const { return FOriginView; }
+    TBarcodeView* BarcodeView() const { return FBarcodeView; }
+    BarcodeServer* Barcode() const { return FBarcodeServer; }
     TMenuParameterList* MenuParameterList() const;
     // The menu settings file of the list shown: read into the list (and, as the options say,
     // sent to the cutter), or written from it. False with the reason shown when the file
@@ -322,7 +326,7 @@ private:
     void mnuLanguageClick(int index);
 
     // The item tree and its views (mainviews.cpp).
-    enum TView { vwLogo, vwUsers, vwSettings, vwInfo, vwOrigin, vwTool };
+    enum TView { vwLogo, vwUsers, vwSettings, vwInfo, vwOrigin, vwTool, vwBarcode };
     void CreateViews();
     void ConnectParamForm();
     void PrepareItemTree();
@@ -346,6 +350,10 @@ private:
     void UsersOpen(int configuration);
     void LanguageApplied(int index);
     void RestoreViewProperties();
+    // The barcode browser from the options, the server on the window's link, and back.
+    void CreateBarcodeServer();
+    void StoreBarcodeOptions();
+    void BarcodeServerChanged(bool online);
     void SaveViewProperties();
 
     // The Tests menu, calibration and recut (maintests.cpp).
@@ -553,6 +561,8 @@ private:
     TInfoView* FInfoView = nullptr;
     TOriginView* FOriginView = nullptr;
     TToolPropertiesView* FToolView = nullptr;
+    TBarcodeView* FBarcodeView = nullptr;
+    BarcodeServer* FBarcodeServer = nullptr;
     QTreeWidgetItem* FServiceNode = nullptr;
     std::unique_ptr<TQtTranslation> FQtTranslation;
     bool FWorking = false;

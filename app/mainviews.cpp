@@ -3,7 +3,10 @@
 // settings files of the File menu.
 #include "mainunit.h"
 
+#include "barcodeserver.h"
+#include "barcodeview.h"
 #include "comport.h"
+#include "folderbrowser.h"
 #include "cuttercommands.h"
 #include "gradientpanel.h"
 #include "infoview.h"
@@ -174,6 +177,9 @@ void TMainForm::CreateViews()
     pnlClient->layout()->addWidget(ScrollBoxSettings);
     pnlClient->layout()->addWidget(FOriginView);
     pnlClient->layout()->addWidget(FToolView);
+    FBarcodeView = new TBarcodeView(pnlClient);
+    FBarcodeView->OnServerChange = [this](bool online) { BarcodeServerChanged(online); };
+    pnlClient->layout()->addWidget(FBarcodeView);
     ShowView(vwLogo);
 
     // Enabled by the node changes and the link's idle state as the selected node allows.
@@ -412,7 +418,10 @@ bool TMainForm::ChangeNode(int absoluteIndex)
             ShowView(vwUsers);
             loaded = FUsersView->LoadUserNames(*this);
             break;
-        default: // the cutter (logo); the barcode server's panel comes with the server
+        case 2: // Barcode Server: nothing is read
+            ShowView(vwBarcode);
+            break;
+        default: // the cutter (logo)
             ShowView(vwLogo);
             break;
         }
@@ -471,6 +480,7 @@ void TMainForm::ShowView(TView view)
     FMenuSettings->setVisible(view == vwSettings);
     FOriginView->setVisible(view == vwOrigin);
     FToolView->setVisible(view == vwTool);
+    FBarcodeView->setVisible(view == vwBarcode);
     // The logo (with the cutter's picture) fills the area no view takes.
     imgLogo->setVisible(view == vwLogo);
 }
@@ -666,7 +676,36 @@ void TMainForm::LanguageApplied(int index)
         model->setHeaderData(0, Qt::Horizontal, TextOr(Text(stConfigurationColumn), QStringLiteral("Configuration Name")));
         model->setHeaderData(1, Qt::Horizontal, TextOr(Text(stUserColumn), QStringLiteral("User")));
     }
+    FBarcodeView->SetTexts([this](int number) { return Text(number); });
     UpdateItemListEntries();
+}
+
+// ---- barcode server
+
+void TMainForm::CreateBarcodeServer()
+{
+    TFolderBrowser* browser = FBarcodeView->Browser();
+    browser->SetDrive(FSettings.BarcodeRootDrive);
+    browser->SetFolder(FSettings.BarcodeRootFolder);
+    browser->SetFilterIndex(FSettings.BarcodeFileExtension);
+    FBarcodeServer = new BarcodeServer(*VarnoCutter1, FSettingsKey, this);
+    FBarcodeView->SetServer(FBarcodeServer);
+}
+
+void TMainForm::StoreBarcodeOptions()
+{
+    const TFolderBrowser* browser = FBarcodeView->Browser();
+    FSettings.BarcodeRootDrive = browser->Drive();
+    FSettings.BarcodeRootFolder = browser->Folder();
+    FSettings.BarcodeFileExtension = browser->FilterIndex();
+}
+
+void TMainForm::BarcodeServerChanged(bool online)
+{
+    // Stop would take the server's link away: it is offered again once the server stops.
+    tbbStop->setVisible(!online);
+    if (online)
+        SelectNode(int(ItemNodes.size()) - 1);
 }
 
 void TMainForm::RestoreViewProperties()

@@ -15,7 +15,7 @@ public:
     // The item tree's last node (the service view's node counts); actions index the tree.
     static constexpr int LastNodeIndex = 7;
     // Extensions the barcode server's filter offers.
-    static constexpr int BarcodeExtensionCount = 8;
+    static constexpr int BarcodeExtensionCount = 6;
 
     int MenuView = 3;  // 0 large icons, 1 small icons, 2 list, 3 details
     bool RetainLastAction = false;

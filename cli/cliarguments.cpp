@@ -11,8 +11,7 @@
 
 namespace {
 
-// Options that belong to commands (not to the program); the ones of commands that are not
-// available yet are accepted and ignored.
+// Options that belong to commands (not to the program).
 const QStringList kValueOptionsOfCommands {QStringLiteral("--gap"), QStringLiteral("--folder"), QStringLiteral("--ext")};
 
 constexpr int kMaxBaud = 4000000;
@@ -178,9 +177,9 @@ bool TCliArguments::Parse(const QStringList& args)
         return Fail(QStringLiteral("--pdf and --paper belong to report"));
     if (Command != cmdPreview && !SvgFile.isEmpty())
         return Fail(QStringLiteral("--svg belongs to preview"));
+    if (Command == cmdBarcodeServe)
+        return ParseBarcodeOptions(commandOptions, commandValues);
     for (const QString& option : commandOptions) {
-        if (NotAvailable())
-            continue;
         if (option == QLatin1String("--system") && Command == cmdMenu)
             System = true;
         else if (option == QLatin1String("--gap") && Command == cmdRecut) {
@@ -312,9 +311,42 @@ bool TCliArguments::ParseCommand(const QStringList& words)
     }
     if (c == QLatin1String("barcode-serve")) {
         Command = cmdBarcodeServe;
+        if (rest.size() > 1)
+            return Fail(QStringLiteral("barcode-serve takes one folder"));
+        BarcodeFolder = rest.value(0);
         return true;
     }
     return Fail(QStringLiteral("unknown command \"%1\"").arg(c));
+}
+
+bool TCliArguments::ParseBarcodeOptions(const QStringList& options, const QHash<QString, QString>& values)
+{
+    for (const QString& option : options) {
+        if (option == QLatin1String("--folder")) {
+            if (!BarcodeFolder.isEmpty())
+                return Fail(QStringLiteral("barcode-serve takes one folder"));
+            BarcodeFolder = values.value(option);
+        } else if (option == QLatin1String("--ext")) {
+            // "plt", ".plt" and "*.plt" all name the same files.
+            QString ext = values.value(option);
+            if (ext.startsWith(QLatin1Char('*')))
+                ext.remove(0, 1);
+            if (ext.startsWith(QLatin1Char('.')))
+                ext.remove(0, 1);
+            static const QRegularExpression word(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,16}")));
+            if (!word.match(ext).hasMatch())
+                return Fail(QStringLiteral("--ext needs a file extension such as .plt, not \"%1\"").arg(values.value(option)));
+            BarcodeExtension = QLatin1Char('.') + ext;
+        } else {
+            return Fail(QStringLiteral("unknown option %1 for %2").arg(option, CommandName));
+        }
+    }
+    if (BarcodeFolder.isEmpty())
+        return Fail(QStringLiteral("barcode-serve needs the folder of the cut files"));
+    if (!QFileInfo(BarcodeFolder).isDir())
+        return Fail(QStringLiteral("no folder %1").arg(BarcodeFolder));
+    BarcodeFolder = QFileInfo(BarcodeFolder).absoluteFilePath();
+    return true;
 }
 
 QString TCliArguments::HelpText()
@@ -356,8 +388,10 @@ QString TCliArguments::HelpText()
         "  preview FILE [--svg OUT]\n"
         "                       size, cut and travel lengths and a time estimate of a cut file\n"
         "                       (HPGL or DMPL) as key=value lines, its paths as SVG; no cutter needed\n"
-        "  barcode-serve --folder DIR [--ext .plt]\n"
-        "                       serve barcode jobs until interrupted (not available yet)\n"
+        "  barcode-serve DIR [--ext .plt]\n"
+        "                       sends the file DIR/BARCODE.plt for every barcode the cutter reads,\n"
+        "                       logging barcodes and the cutter's messages on stderr, until\n"
+        "                       interrupted (Ctrl+C, SIGTERM)\n"
         "\n"
         "Exit status: 0 success; 1 an exchange failed or the cutter refused; 2 usage error;\n"
         "3 the link could not be opened.\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,9 +54,8 @@ public:
     QString PdfFile; // report --pdf
     QString Paper; // report --paper: "a4", "letter", or empty for the locale's
     QString SvgFile; // preview --svg
-
-    // Commands whose operations are not part of the program yet.
-    bool NotAvailable() const { return Command == cmdBarcodeServe; }
+    QString BarcodeFolder; // barcode-serve: where the files are
+    QString BarcodeExtension = QStringLiteral(".plt"); // barcode-serve --ext, with its dot
 
     static QString HelpText();
     // Item keys as the cutter names them, and values that are a number or an option word.
@@ -67,6 +67,7 @@ public:
 private:
     bool Fail(const QString& error);
     bool ParseCommand(const QStringList& words);
+    bool ParseBarcodeOptions(const QStringList& options, const QHash<QString, QString>& values);
 
     QString FError;
 };

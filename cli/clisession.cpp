@@ -1,5 +1,6 @@
 #include "clisession.h"
 
+#include "barcodeserver.h"
 #include "cutfile.h"
 #include "cuttercommands.h"
 #include "menuparameter.h"
@@ -11,8 +12,10 @@
 #include "settingsstore.h"
 #include "messagepump.h"
 #include "terminaltext.h"
+#include "terminationsignals.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
@@ -78,10 +81,6 @@ TCliSession::TCliSession(const TCliArguments& args)
 
 int TCliSession::Run()
 {
-    if (FArgs.NotAvailable()) {
-        Err(QStringLiteral("%1: not available yet").arg(FArgs.CommandName));
-        return stUsage;
-    }
     if (!Configure())
         return stNoLink;
     const int status = Execute();
@@ -163,9 +162,10 @@ int TCliSession::Execute()
         return Recut();
     case TCliArguments::cmdFlash:
         return Flash();
+    case TCliArguments::cmdBarcodeServe:
+        return BarcodeServe();
     case TCliArguments::cmdNone:
     case TCliArguments::cmdPreview: // run without a session
-    case TCliArguments::cmdBarcodeServe:
         break;
     }
     return stUsage;
@@ -437,5 +437,49 @@ int TCliSession::Report()
         Err(QStringLiteral("report: cannot write %1: %2").arg(FArgs.PdfFile, error));
         return stFailed;
     }
+    return stOk;
+}
+
+int TCliSession::BarcodeServe()
+{
+    FCutter.SetLanguage(lngEncapsulated);
+    BarcodeServer server(FCutter);
+    server.SetFolder(FArgs.BarcodeFolder);
+    server.SetExtension(FArgs.BarcodeExtension);
+    bool refused = false;
+    bool lost = false;
+    int interrupts = 0;
+    server.OnBarcode = [](const QString& barcode) { Err(QStringLiteral("barcode ") + barcode); };
+    server.OnMessage = [&refused](const QString& line) {
+        refused = refused || line == QLatin1String("SERVER: Cutter does not support ZILO Barcode!");
+        Err(line);
+    };
+    server.OnFileSent = [](const QString& path, qint64 written, bool complete) {
+        Err(QStringLiteral("%1 %2 (%3 bytes)").arg(complete ? QStringLiteral("sent") : QStringLiteral("not completely sent"), path).arg(written));
+    };
+    server.OnStopped = [&lost] {
+        lost = true;
+        MessagePump::Wake();
+    };
+    // The first signal ends serving once a transfer under way is done; a second one stops it.
+    TTerminationSignals terminate;
+    terminate.OnSignal = [&](int) {
+        if (++interrupts > 1)
+            FCutter.Abort();
+        MessagePump::Wake();
+    };
+    if (server.StartServer() != 0) {
+        if (refused)
+            return Fail(stFailed, QStringLiteral("barcode-serve: the cutter has no barcode load mode"));
+        const TFailureCause cause = FCutter.LastFailure().Cause;
+        const bool opened = cause != fcPortOpen && cause != fcNoCTS && cause != fcNoBaudrate && cause != fcUSBOpen;
+        return Fail(opened ? stFailed : stNoLink, QStringLiteral("barcode-serve: ") + Reason());
+    }
+    Err(QStringLiteral("serving %1 until interrupted").arg(QDir(FArgs.BarcodeFolder).filePath(QStringLiteral("*") + FArgs.BarcodeExtension)));
+    MessagePump::PumpUntil([&] { return lost || (interrupts > 0 && !server.Busy()); }, -1);
+    server.StopServer();
+    if (lost)
+        return Fail(stFailed, QStringLiteral("barcode-serve: the link was lost after a transfer"));
+    Err(QStringLiteral("stopped"));
     return stOk;
 }

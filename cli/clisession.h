@@ -44,6 +44,7 @@ private:
     int Test();
     int Recut();
     int Report();
+    int BarcodeServe();
 
     void PrintItems(const TMenuParameters& items);
     // Why the last exchange failed, as far as the link can tell.

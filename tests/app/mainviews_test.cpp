@@ -232,9 +232,11 @@ TEST_F(MainViews, AFailedLoadEndsOnTheLogo)
     EXPECT_EQ(dialogs->Messages.size(), 1);
     EXPECT_TRUE(dialogs->Messages.first().startsWith(form->Text(3012)));
 
-    // Nodes whose views come later cannot be chosen: they show the logo without reading.
-    EXPECT_EQ(Select(form.get(), 6), std::make_pair(0, true));
-    EXPECT_FALSE(form->ItemNodes.at(6)->flags() & Qt::ItemIsEnabled);
+    // The barcode server's view reads nothing from the cutter.
+    EXPECT_EQ(Select(form.get(), 6), std::make_pair(6, true));
+    EXPECT_TRUE(Child<QWidget>(form.get(), "pnlBarcode")->isVisible());
+    EXPECT_FALSE(Child<QLabel>(form.get(), "imgLogo")->isVisible());
+    EXPECT_EQ(dialogs->Messages.size(), 1);
 }
 
 class FifthEntry : public MainViews, public ::testing::WithParamInterface<bool> { };

@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageError,
         UsageCase {"RecutBadGap", {"recut", "3", "--gap", "5."}, "--gap"},
         UsageCase {"FlashWithoutFile", {"flash"}, "exactly one firmware file"},
         UsageCase {"FlashMissingFile", {"flash", kNoFile}, "cannot read the file /nonexistent/cut.plt"},
-        UsageCase {"BarcodeServe", {"barcode-serve", "--folder", "/tmp", "--ext", ".plt"},
-            "barcode-serve: not available yet"},
+        UsageCase {"BarcodeServeWithoutFolder", {"barcode-serve", "--ext", ".plt"}, "needs the folder"},
+        UsageCase {"BarcodeServeBadExtension", {"barcode-serve", "/tmp", "--ext", "../x"}, "--ext needs a file extension"},
         UsageCase {"UsbWithAPort", {"--usb", "identify"}, "--usb and --port, --baud or --autobaud exclude each other"},
         UsageCase {"ReportWithoutFile", {"report"}, "report needs --pdf FILE"},
         UsageCase {"PdfOfAnotherCommand", {"identify", "--pdf", "out.pdf"}, "belong to report"},
@@ -847,4 +847,58 @@ TEST_F(Cli, PreviewPrintsTheFiguresAndWritesTheSvg)
     EXPECT_EQ(refused.Status, 1) << refused;
     EXPECT_TRUE(refused.Err.contains("binary data")) << refused;
     EXPECT_FALSE(QFileInfo::exists(noiseSvg));
+}
+
+// --- barcode-serve ---
+
+TEST_F(Cli, BarcodeServeSendsTheFileOfAReadBarcodeAndEndsCleanlyOnSigterm)
+{
+    Start();
+    QTemporaryDir jobs;
+    ASSERT_TRUE(jobs.isValid());
+    const QByteArray job = "IN;PU;PD20,20;";
+    const QString path = jobs.filePath(QStringLiteral("123.hpgl"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(job);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_CONFIG_DIR"), config.path());
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(QDir(BinDir()).filePath(QStringLiteral("orvanta-cli")), Link() + QStringList {"barcode-serve", jobs.path(), "--ext", "hpgl"});
+    ASSERT_TRUE(p.waitForStarted(kDeadlineMs));
+    QByteArray err;
+    const auto awaitErr = [&](const QByteArray& text) {
+        while (!err.contains(text) && p.waitForReadyRead(kDeadlineMs))
+            err += p.readAllStandardError();
+        return err.contains(text);
+    };
+    // From its announcement on, whatever the cutter reports waits for the server.
+    ASSERT_TRUE(awaitErr("until interrupted\n")) << err.constData() << Dump();
+    sim.InjectMessage("noise<BC>123</BC>more<EC>READY</EC>");
+    EXPECT_TRUE(awaitErr("sent ")) << err.constData() << Dump();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kDeadlineMs));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(p.exitCode(), 0) << err.constData();
+    EXPECT_EQ(sim.PlotData(), job) << Dump();
+    EXPECT_TRUE(err.contains("orvanta-cli: barcode 123\n")) << err.constData();
+    EXPECT_TRUE(err.contains("orvanta-cli: CUTTER: READY\n")) << err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("orvanta-cli: sent %1 (%2 bytes)\n").arg(path).arg(job.size()).toLocal8Bit()))
+        << err.constData();
+    EXPECT_TRUE(err.endsWith("orvanta-cli: stopped\n")) << err.constData();
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+}
+
+TEST_F(Cli, BarcodeServeOnACutterWithoutBarcodeModeEndsWithStatus1)
+{
+    Start(QStringLiteral("older"));
+    const TRun r = Run({"barcode-serve", config.path()});
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.Status, 1) << r;
+    EXPECT_TRUE(r.Err.startsWith("orvanta-cli: SERVER: Cutter does not support ZILO Barcode!\n")) << r;
 }
