@@ -25,8 +25,8 @@ constexpr int kMaxItemKeys = 998;
 constexpr int kDefaultCodePage = 1252;
 
 // Lines of a cutter reply that are status notices, not item descriptions.
-constexpr std::array<QLatin1StringView, 6> kStatusTexts = {
-    QLatin1StringView(" ITEMS-"),
+constexpr QLatin1StringView kCountText(" ITEMS-");
+constexpr std::array<QLatin1StringView, 5> kStatusTexts = {
     QLatin1StringView("STORING TO NVRAM"),
     QLatin1StringView("STORING TO RAM"),
     QLatin1StringView("RESTORING FROM NVRAM"),
@@ -69,6 +69,12 @@ bool IsStatusLine(const QString& line)
 {
     if (line.size() <= 5)
         return true;
+    // The count line is "N ITEMS-"; a line whose value holds " ITEMS-" is still an item (a saved
+    // item description file writes such values back).
+    for (qsizetype i = line.indexOf(kCountText); i >= 0; i = line.indexOf(kCountText, i + 1)) {
+        if (i > 0 && line.at(i - 1).isDigit())
+            return true;
+    }
     for (const QLatin1StringView t : kStatusTexts) {
         if (line.contains(t))
             return true;

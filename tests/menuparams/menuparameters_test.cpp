@@ -57,11 +57,13 @@ TEST(MenuParameters, StatusLinesAndShortLinesAreNeverParsed)
         "ERROR : BAD COMMAND.",
         "RESTORING FROM NVRAM",
         "STORING TO RAM",
+        "S : string{8} = ITEMS-",                    // a value, not the count line: an item
     };
     TMenuParameters items;
     items.Add(lines);
-    ASSERT_EQ(items.Count(), 1);
+    ASSERT_EQ(items.Count(), 2);
     EXPECT_EQ(items.Item(0)->NativeParam(), QString("A"));
+    EXPECT_EQ(items.Item(1)->NativeParam(), QString("S"));
 }
 
 TEST(MenuParameters, LineBreaksOfAnyKindSplitAReply)
