@@ -28,4 +28,4 @@ echo "== fuzz harnesses (clang, libFuzzer): each over its corpus, then a few sec
 cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build/fuzz" --target fuzzers
-(cd "$top/build/fuzz" && ctest -L fuzz --output-on-failure)
+(cd "$top/build/fuzz" && ctest -L fuzz --output-on-failure -j2)
