@@ -332,30 +332,39 @@ void TVirtualUsbCutter::AnswerStatus(std::size_t index)
     FMinFree = FMinFree < 0 ? free : qMin(FMinFree, free);
 }
 
+// Takes what fits the buffer into it; the engine acts on it later in the same turn, after the
+// status requests are answered: the cutter's USB side does not wait for its interpreter.
 bool TVirtualUsbCutter::ReadCommands(int fd)
 {
     const int room = FBufferSize - int(std::ceil(FOccupied));
     if (room <= 0)
         return false;
-    FReadBuffer.resize(kReadChunk);
-    const ssize_t n = ::read(fd, FReadBuffer.data(), size_t(qMin(room, kReadChunk)));
+    const qsizetype start = FReadBuffer.size();
+    FReadBuffer.resize(start + kReadChunk);
+    const ssize_t n = ::read(fd, FReadBuffer.data() + start, size_t(qMin(room, kReadChunk)));
+    FReadBuffer.resize(start + qMax<ssize_t>(0, n));
     if (n <= 0)
         return false;
-    const QByteArray bytes = QByteArray::fromRawData(FReadBuffer.constData(), qsizetype(n));
     FBytesReceived += n;
-    if (OnTraffic)
-        OnTraffic('>', bytes);
     FOccupied += double(n);
     Cut(NowUs());
-    if (FSilent)
-        return true;
-    FEngine->Receive(bytes);
-    if (FUnplugAtPlotBytes >= 0 && FEngine->PlotBytesTotal() >= FUnplugAtPlotBytes) {
+    return true;
+}
+
+void TVirtualUsbCutter::Interpret()
+{
+    if (FReadBuffer.isEmpty())
+        return;
+    const QByteArray bytes = QByteArray::fromRawData(FReadBuffer.constData(), FReadBuffer.size());
+    if (OnTraffic)
+        OnTraffic('>', bytes);
+    if (!FSilent)
+        FEngine->Receive(bytes);
+    FReadBuffer.resize(0);
+    if (!FSilent && FUnplugAtPlotBytes >= 0 && FEngine->PlotBytesTotal() >= FUnplugAtPlotBytes) {
         FUnplugAtPlotBytes = -1;
         FUnplugNow = true;
-        return false;
     }
-    return true;
 }
 
 void TVirtualUsbCutter::WriteReplies()
@@ -442,6 +451,7 @@ void TVirtualUsbCutter::Run()
                 AnswerStatus(std::size_t(it - FStatus.begin()));
         }
         FStatus.erase(std::remove(FStatus.begin(), FStatus.end(), -1), FStatus.end());
+        Interpret();
         WriteReplies();
         FChanged.notify_all();
     }

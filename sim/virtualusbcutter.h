@@ -19,8 +19,10 @@ class TUsbPipeNodes;
 // A cutter on USB, seen through a device folder of pipe nodes (see TUsbPipeNodes), serving on
 // its own thread with the same command engine as on the serial line. Like a real cutter it has
 // a receive buffer that fills with what the program sends and empties as it cuts; the status
-// pipe answers each request with the buffer's free space in decimal. The program must not send
-// more than that: what it sends beyond stays in the pipe and is counted (PeakOutstanding()).
+// pipe answers each request with the buffer's free space in decimal, and, like a cutter's USB
+// controller, does so without waiting for the interpreter to finish what was read. The program
+// must not send more than that: what it sends beyond stays in the pipe and is counted
+// (PeakOutstanding()).
 class TVirtualUsbCutter {
 public:
     static constexpr int kDefaultReceiveBuffer = 16384;
@@ -79,8 +81,10 @@ private:
     void AcceptReply();
     void AcceptStatus();
     void AnswerStatus(std::size_t index);
-    // Reads what fits the buffer; false when nothing came (or the cutter is to be unplugged).
+    // Reads what fits the buffer into FReadBuffer; false when nothing came.
     bool ReadCommands(int fd);
+    // The engine acts on what was read.
+    void Interpret();
     void Cut(qint64 now);
     int FreeSpace() const;
     void WriteReplies();
@@ -119,6 +123,6 @@ private:
     int FMinFree = -1;
     qint64 FPeakOutstanding = 0;
     int FReplyConnections = 0;
-    QByteArray FReadBuffer;
+    QByteArray FReadBuffer; // read this turn, not yet interpreted
     std::vector<struct pollfd> FPoll;
 };
