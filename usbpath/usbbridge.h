@@ -13,7 +13,9 @@ namespace VarnoUsb {
 // Bridges USB endpoints to sockets: each bridged pipe is a socket pair, one end for the caller,
 // the other served by a thread of its own that moves the bytes between it and the endpoint.
 // A pipe ends when the caller closes its end or the device fails (the caller then sees its
-// socket closed); the device is released when its last pipe has ended.
+// socket closed); the device is released when its last pipe has ended. Bytes towards the
+// device leave the socket only once the device has taken them, so the caller's unsent count
+// (SIOCOUTQ) tells what has not arrived; what was written before a close is still delivered.
 class TUsbBridge {
 public:
     TUsbBridge() = default;
@@ -30,6 +32,8 @@ public:
 
     // How long one transfer may wait before the thread looks whether its pipe is still wanted.
     static constexpr unsigned kPollMs = 100;
+    // How long a device may take nothing more once the caller has closed a pipe towards it.
+    static constexpr unsigned kDrainMs = 10000;
     // How long the status pipe waits for the device's report.
     static constexpr unsigned kStatusMs = 1000;
 
