@@ -511,6 +511,33 @@ int TUSB::WriteStr(const QByteArray& text)
     return Write(text.constData(), int(text.size()));
 }
 
+// Written is not yet received: bytes may still wait in the pipe, and a device unplugged now
+// never gets them. The call's time-out and Abort end the wait.
+bool TUSB::WaitTaken(const QByteArray& step, qint64* total)
+{
+    if (!FWritePipe.Valid() || Stopped())
+        return false;
+    EnableTimer();
+    int unsent = FWritePipe.Unsent();
+    while (unsent > 0 && !Stopped() && !FWritePipe.HungUp()) {
+        DelayMS(kPollMs);
+        unsent = FWritePipe.Unsent();
+    }
+    DisableTimer();
+    const qint64 written = *total;
+    // A socket counts its queue with overhead: the total left is at most what the cutter took.
+    if (unsent > 0)
+        *total -= std::min<qint64>(unsent, *total);
+    // A device that hung up may have dropped what it had not taken: no success then.
+    if (FWritePipe.HungUp()) {
+        PipeFailed(FWritePipe.Error(), step);
+        FFailure.Detail += QStringLiteral("; %1 bytes written, the last of them perhaps lost").arg(written);
+    } else if (unsent > 0) {
+        SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes written, not all taken by the cutter").arg(written));
+    }
+    return !FFailure.Failed();
+}
+
 // --- reading ---
 
 // Waits up to one poll for data and reads what came: bytes read (0: silence), or -1 after a
@@ -667,6 +694,8 @@ int TUSB::WriteFile(const QString& path)
         SetFailure(fcFileRead, step, file.errorString());
     else if (Stopped() && !FFailure.Failed())
         SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes sent").arg(total));
+    else if (!FFailure.Failed() && !FOutputFile)
+        WaitTaken(step, &total);
     Close();
     file.close();
     if (FShowProgress) {

@@ -136,6 +136,8 @@ private:
     // One slice to the write pipe, waiting while it is full; -1 after a failure.
     int WriteSlice(const char* data, int count);
     int AdmittedBytes(int slice, int left) const;
+    // Waits until the device has taken what was written; total drops to at most what it took.
+    bool WaitTaken(const QByteArray& step, qint64* total);
     bool WaitForRoom(int slice);
     // One status report: the free space, or -1 when none came.
     int ReadStatus();

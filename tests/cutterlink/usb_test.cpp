@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <map>
+#include <utility>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@
 namespace {
 
 // The cutter's ends of the pipes the transport opened, by name. The status end answers each
-// request with Free, from the event loop the transport waits in.
+// request with Free, and the data ends take what comes (Takes), from the event loop the
+// transport waits in.
 class FakePipes {
 public:
     explicit FakePipes(TUSB* usb)
@@ -30,6 +32,8 @@ public:
     }
     ~FakePipes()
     {
+        Data.clear();
+        Status.reset();
         for (auto& [name, fd] : Far)
             ::close(fd);
     }
@@ -44,6 +48,7 @@ public:
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return -1;
+        Data.erase(name);
         if (Far.count(name))
             ::close(Far[name]);
         Far[name] = pair[1];
@@ -51,7 +56,25 @@ public:
             Status = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
             QObject::connect(Status.get(), &QSocketNotifier::activated, [this] { AnswerStatus(); });
         }
+        if (QByteArray(name) == "PIPE01" || QByteArray(name) == "PIPE03") {
+            const std::string pipe = name;
+            auto& notifier = Data[pipe] = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
+            notifier->setEnabled(Takes);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, pipe] { Take(pipe); });
+        }
         return pair[0];
+    }
+
+    // What a data pipe brought; a cutter unplugged as data comes closes its end unread.
+    void Take(const std::string& pipe)
+    {
+        if (UnplugOnData) {
+            Data[pipe]->setEnabled(false);
+            ::close(Far[pipe]);
+            Far.erase(pipe);
+            return;
+        }
+        Taken[pipe] += Received(pipe.c_str(), false);
     }
 
     void AnswerStatus()
@@ -68,9 +91,11 @@ public:
     void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::write(Far[pipe], bytes.constData(), size_t(bytes.size())), bytes.size()); }
 
     // What reached a pipe's far end (nothing waits: the bytes are there or not).
-    QByteArray Received(const char* pipe)
+    QByteArray Received(const char* pipe, bool withTaken = true)
     {
-        QByteArray all;
+        QByteArray all = withTaken ? std::exchange(Taken[pipe], QByteArray()) : QByteArray();
+        if (!Far.count(pipe))
+            return all;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(Far[pipe], buffer, sizeof buffer, MSG_DONTWAIT);
@@ -90,8 +115,12 @@ public:
     QList<QByteArray> Opened;
     std::map<std::string, int> Far;
     std::unique_ptr<QSocketNotifier> Status;
+    std::map<std::string, std::unique_ptr<QSocketNotifier>> Data;
+    std::map<std::string, QByteArray> Taken;
     int Free = 16384;
     int Refuse = 0;
+    bool Takes = true;
+    bool UnplugOnData = false;
 };
 
 class Usb : public ::testing::Test {
@@ -261,6 +290,37 @@ TEST_F(Usb, AFileGoesOutWithItsProgressInBlocks)
     EXPECT_TRUE(label.Texts.contains(QStringLiteral("100%")));
     EXPECT_TRUE(label.Texts.last().isEmpty());
     EXPECT_FALSE(label.Visible);
+}
+
+// A file counts as sent once the cutter took it, not once it sits in the pipe.
+TEST_F(Usb, AFileIsSentOnlyWhenTheCutterTookIt)
+{
+    struct Case {
+        const char* name;
+        bool takes;
+        bool unplugs;
+        TFailureCause cause;
+    };
+    const QByteArray data(1000, 'f');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write(data) == data.size() && file.flush());
+    usb.SetReadWriteTimeOut(200);
+    for (const Case& c : {Case{"takes it", true, false, fcNone}, Case{"never reads", false, false, fcTimeOut},
+             Case{"unplugged as it comes", true, true, fcLineFailed}}) {
+        SCOPED_TRACE(c.name);
+        pipes.Takes = c.takes;
+        pipes.UnplugOnData = c.unplugs;
+        const int written = usb.WriteFile(file.fileName());
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_FALSE(usb.Connected());
+        if (c.cause == fcNone) {
+            EXPECT_EQ(written, data.size());
+            EXPECT_EQ(pipes.Received("PIPE01"), data);
+        } else if (!c.unplugs) {
+            EXPECT_EQ(written, 0) << "nothing reached the cutter";
+            EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("not all taken by the cutter"))) << usb.LastFailure().Text().toStdString();
+        }
+    }
 }
 
 TEST_F(Usb, WritesWaitForRoomTheStatusPipeReports)
