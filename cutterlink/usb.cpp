@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -243,6 +244,7 @@ void TUSB::Open()
     FTimedOut = false;
     FPipeFailed = false;
     FTxFree = 0;
+    FBadStatus.clear();
     FFailure = TLinkFailure();
     if (!FOpenFile) {
         SetFailure(fcUSBOpen, "open", QStringLiteral("the USB driver %1 is not loaded").arg(DriverFileName(FDriver)));
@@ -378,19 +380,44 @@ int TUSB::ReadStatus()
         PipeFailed(FStatusPipe.Error(), "status");
         return -1;
     }
-    // Under a call's time-out that time-out decides; otherwise a bounded wait.
-    const int ms = FTimer->isActive() ? -1 : kStatusWaitMs;
-    if (!FStatusPipe.WaitReadable(ms, [this] { return Stopped(); }))
+    // Under a call's time-out that time-out decides; otherwise a bounded wait, no longer than
+    // the time-out a call would have.
+    const int bound = FReadWriteTimeOut > 0 ? std::min(kStatusWaitMs, FReadWriteTimeOut) : kStatusWaitMs;
+    const int ms = FTimer->isActive() ? -1 : bound;
+    const auto stop = [this] { return Stopped(); };
+    if (!FStatusPipe.WaitReadable(ms, stop))
         return -1;
-    char report[kStatusBytes + 1];
-    const int n = FStatusPipe.ReadNow(report, kStatusBytes);
-    if (n < 0)
-        PipeFailed(FStatusPipe.Error(), "status");
-    if (n <= 0)
-        return -1;
+    // A report may come in pieces: it ends with its line, or when the pipe falls silent.
+    QByteArray text;
+    while (!text.endsWith('\n') && text.size() < kStatusBytes * 4) {
+        char piece[kStatusBytes];
+        const int n = FStatusPipe.ReadNow(piece, kStatusBytes);
+        if (n < 0) {
+            PipeFailed(FStatusPipe.Error(), "status");
+            return -1;
+        }
+        if (n == 0 && (text.isEmpty() || !FStatusPipe.WaitReadable(kPollMs, stop)))
+            break;
+        text.append(piece, n);
+    }
+    return text.isEmpty() ? -1 : ParseStatus(text);
+}
+
+int TUSB::ParseStatus(const QByteArray& text)
+{
+    QByteArray newest;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            newest = line.trimmed();
+    }
     bool ok = false;
-    const int free = QByteArray(report, n).trimmed().toInt(&ok);
-    return ok ? std::max(0, free) : 0;
+    const qlonglong free = newest.toLongLong(&ok);
+    if (!ok) {
+        FBadStatus = newest;
+        return 0;
+    }
+    FBadStatus.clear();
+    return int(std::clamp<qlonglong>(free, 0, INT_MAX));
 }
 
 int TUSB::GetTxBufferFree()
@@ -492,10 +519,10 @@ int TUSB::Write(const char* data, int count)
     DisableTimer();
     if (written < count && !FFailure.Failed()) {
         const QByteArray step(data, std::min(count, 64));
-        if (FTimedOut)
-            SetFailure(fcTimeOut, step, QStringLiteral("%1 of %2 bytes written").arg(written).arg(count));
-        else
-            SetFailure(fcAborted, step, QStringLiteral("%1 of %2 bytes written").arg(written).arg(count));
+        QString detail = QStringLiteral("%1 of %2 bytes written").arg(written).arg(count);
+        if (!FBadStatus.isEmpty())
+            detail += QStringLiteral("; the cutter's status report is no number: ") + PrintableBytes(FBadStatus);
+        SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, detail);
     }
     if (FTimedOut && OnTimeOut)
         OnTimeOut();

@@ -141,6 +141,8 @@ private:
     bool WaitForRoom(int slice);
     // One status report: the free space, or -1 when none came.
     int ReadStatus();
+    // The free space of what the status pipe brought: its newest report, 0 when unreadable.
+    int ParseStatus(const QByteArray& text);
     int ReadPoll(char* data, int capacity, bool* failed);
     void PipeFailed(int error, const QByteArray& step);
     void ConfigureDriver();
@@ -174,6 +176,7 @@ private:
     TUSBPipe FStatusPipe;
     std::unique_ptr<QFile> FOutputFile;
     int FTxFree = 0;
+    QByteArray FBadStatus; // the last status report that was no number, for the failure
     bool FAborted = false;
     bool FTimedOut = false;
     bool FPipeFailed = false;

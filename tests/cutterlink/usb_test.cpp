@@ -11,11 +11,14 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <map>
 #include <utility>
 #include <memory>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,8 +87,32 @@ public:
             Status->setEnabled(false);
             return;
         }
-        const QByteArray report = QByteArray::number(Free) + "\r\n";
-        (void)!::write(Far["PIPE02"], report.constData(), size_t(report.size()));
+        if (StatusCloses) {
+            Status->setEnabled(false);
+            ::close(Far["PIPE02"]);
+            Far.erase("PIPE02");
+            return;
+        }
+        QList<QByteArray> pieces = Report;
+        if (pieces.isEmpty())
+            pieces << QByteArray::number(Free) + "\r\n";
+        SendPieces(pieces);
+    }
+
+    // The first piece now, each further one once the transport has read the one before.
+    void SendPieces(QList<QByteArray> pieces)
+    {
+        if (pieces.isEmpty() || !Far.count("PIPE02"))
+            return;
+        int unread = 0;
+        if (::ioctl(Far["PIPE02"], SIOCOUTQ, &unread) == 0 && unread > 0) {
+            QTimer::singleShot(0, [this, pieces] { SendPieces(pieces); });
+            return;
+        }
+        const QByteArray piece = pieces.takeFirst();
+        (void)!::write(Far["PIPE02"], piece.constData(), size_t(piece.size()));
+        if (!pieces.isEmpty())
+            QTimer::singleShot(0, [this, pieces] { SendPieces(pieces); });
     }
 
     void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::write(Far[pipe], bytes.constData(), size_t(bytes.size())), bytes.size()); }
@@ -118,6 +145,9 @@ public:
     std::map<std::string, std::unique_ptr<QSocketNotifier>> Data;
     std::map<std::string, QByteArray> Taken;
     int Free = 16384;
+    // Status answers as the cutter sends them, in pieces (empty: Free as one report).
+    QList<QByteArray> Report;
+    bool StatusCloses = false;
     int Refuse = 0;
     bool Takes = true;
     bool UnplugOnData = false;
@@ -344,6 +374,49 @@ TEST_F(Usb, WritesWaitForRoomTheStatusPipeReports)
     usb.Close();
     usb.Open();
     EXPECT_EQ(usb.Write(QByteArray(300, 'c').constData(), 300), 300) << "without flow control the status is not asked";
+}
+
+// Whatever the status pipe brings, a write either goes out within the reported room or ends by
+// its time-out (or the pipe's failure) with the step and cause.
+TEST_F(Usb, StatusReportsAreReadWholeAndTheNewestCounts)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> report;
+        int written;
+        TFailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"split over two reads", {"81", "92\r\n"}, 300, fcNone, ""},
+        {"several in one read, the newest with room", {"100\r\n8192\r\n"}, 300, fcNone, ""},
+        {"several in one read, the newest without", {"8192\r\n100\r\n"}, 0, fcTimeOut, "0 of 300"},
+        {"more than an int", {"4294967295\r\n"}, 300, fcNone, ""},
+        {"without a line end", {"8192"}, 300, fcNone, ""},
+        {"negative", {"-5\r\n"}, 0, fcTimeOut, "0 of 300"},
+        {"garbage", {"\x01OK?\r\n"}, 0, fcTimeOut, "status report is no number"},
+        {"none at all", {""}, 0, fcTimeOut, "0 of 300"},
+    };
+    usb.SetReadWriteTimeOut(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipes.Report = c.report;
+        usb.Open();
+        ASSERT_TRUE(usb.Connected());
+        EXPECT_EQ(usb.Write(QByteArray(300, 'r').constData(), 300), c.written);
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_TRUE(usb.LastFailure().Detail.contains(QLatin1String(c.detail))) << usb.LastFailure().Text().toStdString();
+        EXPECT_EQ(pipes.Received("PIPE01").size(), c.written);
+        usb.Close();
+    }
+    // The status pipe alone goes: a failure of that step, nothing written.
+    pipes.Report.clear();
+    usb.Open();
+    pipes.StatusCloses = true;
+    EXPECT_EQ(usb.Write(QByteArray(20000, 's').constData(), 20000), 16384);
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+    EXPECT_EQ(usb.LastFailure().Step, QByteArray("status"));
+    EXPECT_EQ(errors, QList<int>({EPIPE}));
 }
 
 TEST_F(Usb, APipeThatDoesNotOpenLeavesNothingOpenAndSaysWhy)
