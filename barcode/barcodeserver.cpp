@@ -275,6 +275,8 @@ void BarcodeServer::CollectTimer()
         // Stopped while the read waited: the link is closed now that it is free.
         if (std::exchange(FStopRequested, false))
             Suspend();
+        else if (const TUSBLink* link = FCutter.USB(); link && link->LastFailure().Cause == fcLineFailed)
+            LinkLost(link->LastFailure());
     });
 }
 
@@ -287,10 +289,14 @@ void BarcodeServer::Collect()
         const int timeOut = usb ? usb->ReadWriteTimeOut() : 0;
         if (usb)
             usb->SetReadWriteTimeOut(kUsbLookMs);
+        // The read delivers events: the server may be gone when it returns.
+        const QPointer<BarcodeServer> self(this);
         if (link->Connected())
             link->ReadStr(&received, kUsbReadBytes);
         if (usb)
             usb->SetReadWriteTimeOut(timeOut);
+        if (!self)
+            return;
     } else if (TComPort* port = FCutter.ComPort(); port && port->Connected() && port->InputCount() > 0) {
         // Everything there is taken; no purge after it, which would throw away what came
         // between the read and the purge (a barcode, in a busy moment).
@@ -301,6 +307,17 @@ void BarcodeServer::Collect()
     FBuffer += received;
     if (FBuffer.size() > MaxBufferBytes)
         FBuffer.remove(0, FBuffer.size() - MaxBufferBytes);
+}
+
+// The cutter went away while served (unplugged, switched off): serving ends and says why.
+void BarcodeServer::LinkLost(const TLinkFailure& failure)
+{
+    Suspend();
+    FPending.clear();
+    Message(QStringLiteral("SERVER: Cutter link lost, server stopped!"));
+    Message(QStringLiteral("SERVER: ") + failure.Text());
+    if (OnStopped)
+        OnStopped();
 }
 
 void BarcodeServer::ParseTimer()
