@@ -542,8 +542,9 @@ int TUSB::WriteStr(const QByteArray& text)
 // never gets them. The call's time-out and Abort end the wait.
 bool TUSB::WaitTaken(const QByteArray& step, qint64* total)
 {
-    if (!FWritePipe.Valid() || Stopped())
+    if (!FWritePipe.Valid())
         return false;
+    const bool stoppedBefore = Stopped();
     EnableTimer();
     int unsent = FWritePipe.Unsent();
     while (unsent > 0 && !Stopped() && !FWritePipe.HungUp()) {
@@ -551,10 +552,16 @@ bool TUSB::WaitTaken(const QByteArray& step, qint64* total)
         unsent = FWritePipe.Unsent();
     }
     DisableTimer();
+    if (!stoppedBefore && FTimedOut && OnTimeOut)
+        OnTimeOut();
+    else if (!stoppedBefore && FAborted && OnAbort)
+        OnAbort();
     const qint64 written = *total;
     // A socket counts its queue with overhead: the total left is at most what the cutter took.
     if (unsent > 0)
         *total -= std::min<qint64>(unsent, *total);
+    if (FFailure.Failed())
+        return false;
     // A device that hung up may have dropped what it had not taken: no success then.
     if (FWritePipe.HungUp()) {
         PipeFailed(FWritePipe.Error(), step);
@@ -619,16 +626,15 @@ int TUSB::Read(char* buffer, int capacity)
     if (total < capacity)
         buffer[total] = 0;
     buffer[capacity - 1] = 0;
+    // A reply the time-out or Abort cut short is a failure too, with the bytes that came.
     if (FTimedOut) {
-        if (total == 0) {
+        SetFailure(fcTimeOut, "read", total > 0 ? QStringLiteral("%1 bytes came").arg(total) : QString());
+        if (total == 0)
             total = -1;
-            SetFailure(fcTimeOut, "read");
-        }
         if (OnTimeOut)
             OnTimeOut();
     } else if (FAborted) {
-        if (total == 0)
-            SetFailure(fcAborted, "read");
+        SetFailure(fcAborted, "read", total > 0 ? QStringLiteral("%1 bytes came").arg(total) : QString());
         if (OnAbort)
             OnAbort();
     }
@@ -721,7 +727,8 @@ int TUSB::WriteFile(const QString& path)
         SetFailure(fcFileRead, step, file.errorString());
     else if (Stopped() && !FFailure.Failed())
         SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes sent").arg(total));
-    else if (!FFailure.Failed() && !FOutputFile)
+    // Counted are the bytes the cutter took, whatever ended the file.
+    if (!FOutputFile)
         WaitTaken(step, &total);
     Close();
     file.close();

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <utility>
 #include <memory>
@@ -62,7 +63,6 @@ public:
         if (QByteArray(name) == "PIPE01" || QByteArray(name) == "PIPE03") {
             const std::string pipe = name;
             auto& notifier = Data[pipe] = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
-            notifier->setEnabled(Takes);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, pipe] { Take(pipe); });
         }
         return pair[0];
@@ -71,6 +71,12 @@ public:
     // What a data pipe brought; a cutter unplugged as data comes closes its end unread.
     void Take(const std::string& pipe)
     {
+        if (OnData)
+            OnData();
+        if (!Takes) {
+            Data[pipe]->setEnabled(false);
+            return;
+        }
         if (UnplugOnData) {
             Data[pipe]->setEnabled(false);
             ::close(Far[pipe]);
@@ -87,6 +93,8 @@ public:
             Status->setEnabled(false);
             return;
         }
+        if (OnRequest)
+            OnRequest();
         if (StatusCloses) {
             Status->setEnabled(false);
             ::close(Far["PIPE02"]);
@@ -151,6 +159,9 @@ public:
     int Refuse = 0;
     bool Takes = true;
     bool UnplugOnData = false;
+    // Called as a status request or data arrives.
+    std::function<void()> OnRequest;
+    std::function<void()> OnData;
 };
 
 class Usb : public ::testing::Test {
@@ -171,6 +182,24 @@ protected:
     int timeOuts = 0;
     QList<int> errors;
 };
+
+// Bytes written to a socket that its reader has not read yet.
+int Unread(int fd)
+{
+    int n = -1;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+// Runs action from the event loop once condition holds (checked at every turn of it).
+void When(const std::function<bool()>& condition, const std::function<void()>& action)
+{
+    QTimer::singleShot(0, [=] {
+        if (condition())
+            action();
+        else
+            When(condition, action);
+    });
+}
 
 class RecordingLabel : public TProgressLabel {
 public:
@@ -484,6 +513,70 @@ TEST_F(Usb, AbortEndsEveryCallUntilTheNextOpening)
     usb.Close();
     usb.Open();
     EXPECT_EQ(usb.Write("END.", 4), 4);
+}
+
+// Abort reaches every wait of a call: the call ends at once with what got through, the failure
+// names the abort, and OnAbort comes once.
+TEST_F(Usb, AbortEndsEachWait)
+{
+    int aborts = 0;
+    usb.OnAbort = [&] { ++aborts; };
+    const auto abort = [this] { usb.Abort(); };
+    const QByteArray big(4 * 1024 * 1024, 'w');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write("PA0,0;PD10,10;") == 14 && file.flush());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<int()> call;
+        int most; // what got through at most
+    };
+    const Case cases[] = {
+        {"for the rest of a reply",
+            [&] {
+                pipes.Send("PIPE00", "READY");
+                // Once the first piece is read the transport waits for more.
+                When([&] { return Unread(pipes.Far["PIPE00"]) == 0; }, abort);
+            },
+            [&] {
+                QByteArray reply;
+                return usb.ReadStr(&reply);
+            },
+            5},
+        {"for room", [&] { pipes.OnRequest = abort; }, [&] { return usb.Write("PA0,0;", 6); }, 0},
+        {"for a full pipe",
+            [&] {
+                pipes.Report = {"2147483647\r\n"};
+                pipes.Takes = false;
+                pipes.OnData = abort;
+            },
+            [&] { return usb.Write(big.constData(), int(big.size())); }, int(big.size()) - 1},
+        {"for the cutter to take a file",
+            [&] {
+                pipes.Report = {"2147483647\r\n"};
+                pipes.Takes = false;
+                pipes.OnData = abort;
+            },
+            [&] { return usb.WriteFile(file.fileName()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aborts = 0;
+        // No room at first: the room a write needs is asked for during the call.
+        pipes.Report = {"0\r\n"};
+        usb.Open();
+        ASSERT_TRUE(usb.Connected());
+        c.arrange();
+        const int n = c.call();
+        EXPECT_LE(n, c.most);
+        EXPECT_EQ(usb.LastFailure().Cause, fcAborted) << usb.LastFailure().Text().toStdString();
+        EXPECT_EQ(aborts, 1);
+        EXPECT_EQ(timeOuts, 0);
+        usb.Close();
+        pipes.Takes = true;
+        pipes.OnData = nullptr;
+        pipes.OnRequest = nullptr;
+    }
 }
 
 TEST_F(Usb, WriteToFileModeWritesTheChosenFileInsteadOfTheDevice)
