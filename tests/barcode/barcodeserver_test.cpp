@@ -304,6 +304,36 @@ TEST_F(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
     EXPECT_FALSE(cutter.Connected());
 }
 
+// The cutter pulled while a barcode's file goes out: the file is reported incomplete and the
+// server stops by itself, saying so.
+TEST_F(BarcodeOverUsb, UnpluggedWhileSendingAFileStopsTheServer)
+{
+    QByteArray job = "IN;";
+    while (job.size() < 1024 * 1024)
+        job += "PD" + QByteArray::number(job.size() % 9973) + ",5;";
+    {
+        QFile f(jobs.filePath(QStringLiteral("77.plt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(job) == job.size());
+    }
+    qint64 written = -1;
+    bool complete = true;
+    server->OnFileSent = [&](const QString&, qint64 n, bool c) {
+        written = n;
+        complete = c;
+    };
+    ASSERT_EQ(server->StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    sim.SetCutRate(4 * 1024 * 1024);
+    sim.UnplugAfterPlotBytes(100000);
+    sim.InjectMessage("<BC>77</BC>");
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return stopped > 0; }, kDeadlineMs)) << messages.join('\n').toStdString();
+    EXPECT_FALSE(complete);
+    EXPECT_LT(written, job.size());
+    EXPECT_FALSE(server->Running());
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(messages.contains(QStringLiteral("SERVER: Cutter link lost, server stopped!"))) << messages.join('\n').toStdString();
+    EXPECT_FALSE(messages.filter(QStringLiteral("File not completely send")).isEmpty()) << messages.join('\n').toStdString();
+}
+
 // Whatever ends the server while one of its reads waits on the link, the read ends, nothing of
 // the server is touched after it is gone, and the link is closed or left usable.
 TEST_F(BarcodeOverUsb, EndedWhileAReadWaitsTheReadEndsCleanly)
