@@ -5,7 +5,6 @@
 #include "linkfailure.h"
 #include "programsettings.h"
 #include "settingsstore.h"
-#include "usb.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
@@ -285,16 +284,10 @@ void BarcodeServer::Collect()
     QByteArray received;
     if (FCutter.Port() == prtUSB && FCutter.USB()) {
         TUSBLink* link = FCutter.USB();
-        auto* usb = dynamic_cast<TUSB*>(link);
-        const int timeOut = usb ? usb->ReadWriteTimeOut() : 0;
-        if (usb)
-            usb->SetReadWriteTimeOut(kUsbLookMs);
         // The read delivers events: the server may be gone when it returns.
         const QPointer<BarcodeServer> self(this);
         if (link->Connected())
-            link->ReadStr(&received, kUsbReadBytes);
-        if (usb)
-            usb->SetReadWriteTimeOut(timeOut);
+            link->LookStr(&received, kUsbReadBytes, kUsbLookMs);
         if (!self)
             return;
     } else if (TComPort* port = FCutter.ComPort(); port && port->Connected() && port->InputCount() > 0) {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -651,6 +652,24 @@ int TUSB::ReadStr(QByteArray* out, int capacity)
     if (n > 0)
         *out = buffer.left(n);
     return n;
+}
+
+int TUSB::LookStr(QByteArray* out, int capacity, int ms)
+{
+    // The look's own time-out ends it like a silent line; one that was there before stays.
+    const bool timedOut = FTimedOut;
+    const TLinkFailure failure = FFailure;
+    const int timeOut = FReadWriteTimeOut;
+    const auto onTimeOut = std::exchange(OnTimeOut, nullptr);
+    SetReadWriteTimeOut(std::max(1, ms));
+    const int n = ReadStr(out, capacity);
+    SetReadWriteTimeOut(timeOut);
+    OnTimeOut = onTimeOut;
+    if (FTimedOut && !timedOut) {
+        FTimedOut = false;
+        FFailure = failure;
+    }
+    return FPipeFailed ? -1 : std::max(0, n);
 }
 
 // --- whole files ---

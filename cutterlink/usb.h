@@ -93,6 +93,7 @@ public:
     // Bytes read (the text is terminated within capacity), or -1.
     int Read(char* buffer, int capacity);
     int ReadStr(QByteArray* out, int capacity = 8192) override;
+    int LookStr(QByteArray* out, int capacity, int ms) override;
     int WriteFile(const QString& path) override;
     int GetTxBufferFree();
     static qint64 FileSize(const QString& path);

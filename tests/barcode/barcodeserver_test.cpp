@@ -284,7 +284,8 @@ protected:
     int stopped = 0;
 };
 
-// Over USB the collect timer only looks for what has come, outside its own event.
+// Over USB the collect timer only looks for what has come, outside its own event; looks that
+// find nothing keep the server listening.
 TEST_F(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
 {
     const QByteArray job = "IN;PU;PD5,5;";
@@ -294,6 +295,17 @@ TEST_F(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
         f.write(job);
     }
     ASSERT_EQ(server->StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    // A few looks that find nothing first.
+    int looks = 0;
+    bool reading = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        looks += !reading && Reading();
+        reading = Reading();
+    });
+    sampler.start(0);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return looks >= 3; }, kDeadlineMs));
+    sampler.stop();
     sim.InjectMessage("noise<BC>123</BC>");
     ASSERT_TRUE(MessagePump::PumpUntil([&] { return !sent.isEmpty() && !server->Busy() && sim.PlotData() == job; }, kDeadlineMs))
         << sim.PlotData().constData();

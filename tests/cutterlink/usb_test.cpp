@@ -296,6 +296,26 @@ TEST_F(Usb, ASilentReadReturnsMinusOneAndTimesOut)
     EXPECT_EQ(reply, QByteArray("READY.\r\n>"));
 }
 
+TEST_F(Usb, ALookThatFindsNothingLeavesTheLinkAsItWas)
+{
+    usb.SetReadWriteTimeOut(5000);
+    usb.Open();
+    QByteArray got = "old";
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), 0);
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_FALSE(usb.LastFailure().Failed());
+    EXPECT_EQ(timeOuts, 0);
+    EXPECT_EQ(usb.ReadWriteTimeOut(), 5000);
+    pipes.Send("PIPE00", "<BC>1</BC>");
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), 10);
+    EXPECT_EQ(got, QByteArray("<BC>1</BC>"));
+    // A lost line is still a failure.
+    ::close(pipes.Far["PIPE00"]);
+    pipes.Far.erase("PIPE00");
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), -1);
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+}
+
 TEST_F(Usb, AReadNeverWritesPastItsBuffer)
 {
     usb.Buffer()->SetInputSize(64);
