@@ -303,50 +303,49 @@ bool TUSB::OpenPipes()
         return false;
     }
     qCDebug(lcLineTraffic).noquote() << "USB: pipes" << names[0] << names[1] << names[2] << "open";
-    if (!DiscardStaleInput()) {
-        FConnected = false;
-        const TLinkFailure failure = FFailure;
-        Close();
-        FFailure = failure;
-        return false;
-    }
-    if (FFlowControl == fcSoftware)
+    if (DiscardStaleInput() && FFlowControl == fcSoftware)
         FTxFree = GetTxBufferFree();
-    if (FPipeFailed) {
-        const TLinkFailure failure = FFailure;
-        Close();
-        FFailure = failure;
+    if (FAborted && !FFailure.Failed())
+        SetFailure(fcAborted, "open", QStringLiteral("opening aborted"));
+    if (!FFailure.Failed())
+        return true;
+    FConnected = false;
+    const TLinkFailure failure = FFailure;
+    Close();
+    FFailure = failure;
+    if (FPipeFailed)
         FFailure.Cause = fcUSBOpen;
-        return false;
-    }
-    return true;
+    return false;
 }
 
-// Replies left over from an earlier program are not ours. A device that keeps talking for a
-// whole time-out is not one we can use.
+// Replies left over from an earlier program are not ours: all there is goes at once, then the
+// line must stay silent for a poll. A device that keeps talking for a whole time-out is not one
+// we can use.
 bool TUSB::DiscardStaleInput()
 {
-    QByteArray scratch(FBuffer.InputSize(), Qt::Uninitialized);
+    char scratch[4096];
     EnableTimer();
     DelayMS(kPollMs);
     for (;;) {
-        const int n = FReadPipe.ReadNow(scratch.data(), int(scratch.size()));
+        int n = 0;
+        int total = 0;
+        while ((n = FReadPipe.ReadNow(scratch, int(sizeof scratch))) > 0)
+            total += n;
         if (n < 0) {
             PipeFailed(FReadPipe.Error(), "open");
             FFailure.Cause = fcUSBOpen;
             return false;
         }
-        if (n == 0)
+        if (total == 0 || Stopped())
             break;
-        if (FTimedOut) {
-            SetFailure(fcUSBOpen, "open", QStringLiteral("the cutter does not stop sending"));
-            return false;
-        }
         DelayMS(kPollMs);
     }
     DisableTimer();
-    FTimedOut = false;
-    return true;
+    if (FTimedOut) {
+        SetFailure(fcUSBOpen, "open", QStringLiteral("the cutter does not stop sending"));
+        return false;
+    }
+    return !FAborted;
 }
 
 void TUSB::ShowProgressControls(bool visible)

@@ -36,6 +36,7 @@ public:
     }
     ~FakePipes()
     {
+        Talk.reset();
         Data.clear();
         Status.reset();
         for (auto& [name, fd] : Far)
@@ -59,6 +60,16 @@ public:
         if (QByteArray(name) == "PIPE02") {
             Status = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
             QObject::connect(Status.get(), &QSocketNotifier::activated, [this] { AnswerStatus(); });
+        }
+        if (QByteArray(name) == "PIPE00") {
+            if (!Stale.isEmpty())
+                Send("PIPE00", Stale);
+            // A cutter that never stops talking: more whenever there is room.
+            Talk.reset();
+            if (Chatty) {
+                Talk = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Write);
+                QObject::connect(Talk.get(), &QSocketNotifier::activated, [fd = pair[1]] { (void)!::send(fd, "chatter\r\n", 9, MSG_DONTWAIT | MSG_NOSIGNAL); });
+            }
         }
         if (QByteArray(name) == "PIPE01" || QByteArray(name) == "PIPE03") {
             const std::string pipe = name;
@@ -123,7 +134,7 @@ public:
             QTimer::singleShot(0, [this, pieces] { SendPieces(pieces); });
     }
 
-    void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::write(Far[pipe], bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::send(Far[pipe], bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size()); }
 
     // What reached a pipe's far end (nothing waits: the bytes are there or not).
     QByteArray Received(const char* pipe, bool withTaken = true)
@@ -159,6 +170,10 @@ public:
     int Refuse = 0;
     bool Takes = true;
     bool UnplugOnData = false;
+    // What the cutter has to say when the read pipe opens; whether it never stops.
+    QByteArray Stale;
+    bool Chatty = false;
+    std::unique_ptr<QSocketNotifier> Talk;
     // Called as a status request or data arrives.
     std::function<void()> OnRequest;
     std::function<void()> OnData;
@@ -466,6 +481,52 @@ TEST_F(Usb, StatusReportsAreReadWholeAndTheNewestCounts)
     EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
     EXPECT_EQ(usb.LastFailure().Step, QByteArray("status"));
     EXPECT_EQ(errors, QList<int>({EPIPE}));
+}
+
+// Opening drops what the cutter had said before, however much, and ends by the time-out or
+// Abort when the cutter never falls silent or never reports.
+TEST_F(Usb, OpeningDropsStaleRepliesAndEndsByTimeOutOrAbort)
+{
+    struct Case {
+        const char* name;
+        QByteArray stale;
+        bool chatty;
+        bool abortInside;
+        bool abortOnRequest;
+        int timeOutMs;
+        bool connected;
+        TFailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a pile of stale replies", QByteArray(100 * 1024, 's'), false, false, false, 1000, true, fcNone, ""},
+        {"a cutter that never falls silent", {}, true, false, false, 200, false, fcUSBOpen, "does not stop sending"},
+        {"aborted while it keeps talking", {}, true, true, false, 5000, false, fcAborted, ""},
+        {"aborted while waiting for its first report", {}, false, false, true, 5000, false, fcAborted, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipes.Stale = c.stale;
+        pipes.Chatty = c.chatty;
+        pipes.Report = c.abortOnRequest ? QList<QByteArray>{""} : QList<QByteArray>{};
+        pipes.OnRequest = c.abortOnRequest ? std::function<void()>([this] { usb.Abort(); }) : nullptr;
+        if (c.abortInside)
+            QTimer::singleShot(0, [this] { usb.Abort(); });
+        usb.SetReadWriteTimeOut(c.timeOutMs);
+        usb.Open();
+        EXPECT_EQ(usb.Connected(), c.connected);
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_TRUE(usb.LastFailure().Detail.contains(QLatin1String(c.detail))) << usb.LastFailure().Text().toStdString();
+        if (c.connected) {
+            pipes.Send("PIPE00", "fresh");
+            QByteArray reply;
+            EXPECT_EQ(usb.ReadStr(&reply), 5);
+            EXPECT_EQ(reply, QByteArray("fresh"));
+        }
+        usb.Close();
+        pipes.Talk.reset();
+        pipes.OnRequest = nullptr;
+    }
 }
 
 TEST_F(Usb, APipeThatDoesNotOpenLeavesNothingOpenAndSaysWhy)
