@@ -4,7 +4,9 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -169,8 +171,20 @@ TUsbBridge::~TUsbBridge()
     Reap(true);
 }
 
+void TUsbBridge::AwaitEndpoint(const TUsbHandle* device, uint8_t endpoint)
+{
+    // A pipe whose caller has gone ends within its transfer's time-out; one still in use does not.
+    const auto bound = std::chrono::milliseconds(kStatusMs + 2 * kPollMs);
+    std::unique_lock<std::mutex> lock(FLock);
+    FEnded.wait_for(lock, bound, [&] {
+        return std::none_of(FPipes.begin(), FPipes.end(),
+            [&](const TPipe& p) { return p.Device == device && p.Endpoint == endpoint && !p.Done.load(); });
+    });
+}
+
 int TUsbBridge::Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpoint& endpoint, bool nonBlocking)
 {
+    AwaitEndpoint(device.get(), endpoint.Address);
     Reap(false);
     const bool status = endpoint.In() && endpoint.Interrupt();
     int pair[2];
@@ -184,11 +198,15 @@ int TUsbBridge::Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpo
 
     std::lock_guard<std::mutex> g(FLock);
     TPipe& pipe = FPipes.emplace_back();
+    pipe.Device = device.get();
+    pipe.Endpoint = endpoint.Address;
     std::atomic<bool>* done = &pipe.Done;
     void (*serve)(TPipeWork) = status ? ServeStatus : endpoint.In() ? ServeIn : ServeOut;
-    pipe.Thread = std::thread([serve, done, w = std::move(work)]() mutable {
+    pipe.Thread = std::thread([this, serve, done, w = std::move(work)]() mutable {
         serve(std::move(w));
+        std::lock_guard<std::mutex> ended(FLock);
         done->store(true);
+        FEnded.notify_all();
     });
     return caller.Release();
 }
@@ -202,15 +220,20 @@ int TUsbBridge::Running()
 
 void TUsbBridge::Reap(bool all)
 {
-    std::lock_guard<std::mutex> g(FLock);
-    for (auto it = FPipes.begin(); it != FPipes.end();) {
-        if (all || it->Done.load()) {
-            if (it->Thread.joinable())
-                it->Thread.join();
-            it = FPipes.erase(it);
-        } else {
-            ++it;
+    // Joined outside the lock: a thread takes it as it ends.
+    std::list<TPipe> ended;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        for (auto it = FPipes.begin(); it != FPipes.end();) {
+            const auto next = std::next(it);
+            if (all || it->Done.load())
+                ended.splice(ended.end(), FPipes, it);
+            it = next;
         }
+    }
+    for (TPipe& pipe : ended) {
+        if (pipe.Thread.joinable())
+            pipe.Thread.join();
     }
 }
 

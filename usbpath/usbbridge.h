@@ -3,6 +3,7 @@
 #include "usbbackend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -41,11 +42,17 @@ private:
     struct TPipe {
         std::thread Thread;
         std::atomic<bool> Done{false};
+        const TUsbHandle* Device = nullptr;
+        uint8_t Endpoint = 0;
     };
 
     void Reap(bool all);
+    // Waits (boundedly) until no other pipe serves the endpoint: one closed a moment ago may be
+    // in its last transfer and would take what the device sends for the new one.
+    void AwaitEndpoint(const TUsbHandle* device, uint8_t endpoint);
 
     std::mutex FLock;
+    std::condition_variable FEnded;
     std::list<TPipe> FPipes;
     std::atomic<bool> FStop{false};
 };

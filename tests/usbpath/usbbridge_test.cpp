@@ -196,3 +196,23 @@ TEST(UsbBridge, ATransferErrorEndsThePipeWithTheBytesCountedUnsent)
         EXPECT_EQ(cutter.Closes(), 1);
     }
 }
+
+// A pipe opened again right after it was closed gets all the device sends afterwards: the
+// closed one, still in its last transfer, takes none of it.
+TEST(UsbBridge, APipeOpenedAgainGetsEverythingAfterwards)
+{
+    FakeUsbDevice cutter;
+    cutter.Info = FakeUsbDevice::Cutter(0x2DBA, 1, 3);
+    TUsbBridge bridge;
+    auto handle = std::make_shared<FakeHandleOwner>(&cutter);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        TFd read(bridge.Start(handle, cutter.Info.Endpoints[0], false));
+        ASSERT_TRUE(read.Valid());
+        read.Reset();
+        const TFd again(bridge.Start(handle, cutter.Info.Endpoints[0], false));
+        ASSERT_TRUE(again.Valid());
+        cutter.QueueIn(0x81, "READY");
+        EXPECT_EQ(TestNodes::ReadSome(again.Get(), kDeadlineMs), "READY");
+    }
+}
