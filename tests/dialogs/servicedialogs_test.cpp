@@ -8,6 +8,7 @@
 #include "recutdlg.h"
 #include "resourcelibrary.h"
 #include "sensorsetup.h"
+#include "testsupport.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
 
@@ -30,14 +31,6 @@ namespace C = CutterCommands;
 namespace {
 
 constexpr int kDeadlineMs = 60000; // generous: CI machines are busy
-
-template <class T>
-T* Child(const QObject* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << "no " << name;
-    return child;
-}
 
 class ServiceDialogs : public ::testing::Test {
 protected:
