@@ -52,11 +52,6 @@ int RunDialog(QDialog* base, Signal ready, const std::function<void(Dialog*)>& a
 
 class MainTests : public TCutterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TCutterWindowFixture::SetUp();
-        StoreDataFolders();
-    }
     std::unique_ptr<TMainForm> Show()
     {
         auto form = Make();

@@ -44,7 +44,6 @@ protected:
     void SetUp() override
     {
         TCutterWindowFixture::SetUp();
-        StoreDataFolders();
         StartCutter();
     }
 

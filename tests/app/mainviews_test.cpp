@@ -52,12 +52,6 @@ constexpr int kDeadlineMs = 60000;
 
 class MainViews : public TCutterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TCutterWindowFixture::SetUp();
-        StoreDataFolders();
-    }
-
     std::unique_ptr<TMainForm> Show()
     {
         auto form = Make();

@@ -33,7 +33,6 @@ protected:
     {
         TCutterWindowFixture::SetUp();
         StartCutter();
-        StoreDataFolders();
         ASSERT_TRUE(Store("Barcode Root Folder", jobs.path()));
         ASSERT_TRUE(Store("Barcode File Extension", 4)); // *.hpgl
         // The cutter on the serial line (the virtual one), not on USB.

@@ -110,6 +110,12 @@ bool TWindowFixture::ShowSettled(TMainForm* form, int deadlineMs)
     return MessagePump::PumpUntil([form] { return !form->Busy(); }, deadlineMs);
 }
 
+void TCutterWindowFixture::SetUp()
+{
+    TWindowFixture::SetUp();
+    StoreDataFolders();
+}
+
 void TCutterWindowFixture::StartCutter(const QString& profile)
 {
     ASSERT_TRUE(sim.Start(profile)) << sim.ErrorString().toStdString();

@@ -102,9 +102,11 @@ protected:
     QStringList errors;
 };
 
-// The same with the virtual cutter on the window's serial port.
+// The same with the program's data and menu folders in data, and the virtual cutter on the
+// window's serial port.
 class TCutterWindowFixture : public TWindowFixture {
 protected:
+    void SetUp() override;
     // Starts the virtual cutter with a profile and stores its line as the window's port.
     void StartCutter(const QString& profile = TCutterProfile::DefaultName());
 
