@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
@@ -24,26 +23,17 @@ qint64 Cost(const TTranscriptEntry& e) { return e.Bytes.size() + kEntryOverhead;
 TVirtualCutter::TVirtualCutter()
     : FLine(std::make_unique<TPtyLine>())
 {
-    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TVirtualCutter::~TVirtualCutter()
 {
     Stop();
-    if (FWakeFd >= 0)
-        ::close(FWakeFd);
 }
 
 bool TVirtualCutter::Start(const QString& profile, int baud)
 {
     TCutterProfile p;
-    QString error;
-    if (!p.Load(profile, &error)) {
-        std::lock_guard<std::mutex> g(FLock);
-        FError = error;
-        return false;
-    }
-    return Start(p, baud);
+    return LoadProfile(profile, &p) && Start(p, baud);
 }
 
 bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
@@ -63,40 +53,25 @@ bool TVirtualCutter::Start(const TCutterProfile& profile, int baud)
     if (!FLine->Open(FEngine->Speed(), &FError))
         return false;
     FSlavePath = FLine->SlavePath();
-    FStarted = std::chrono::steady_clock::now();
-    FStop = FDropped = FDropNow = FDropMidReply = FClosePending = FSilent = FGarbage = false;
+    FDropNow = FDropMidReply = FClosePending = FGarbage = false;
     FDropAtPlotBytes = -1;
-    FBytesReceived = 0;
     FReplyDelayMs = FConsumeRate = FReplyRate = 0;
     ClearOutput();
     FOutputDropped = 0;
     FTranscript.clear();
     FTranscriptCost = 0;
     FTranscriptDropped = {};
-    FRunning = true;
-    FThread = std::thread([this] { Run(); });
+    StartThread();
     return true;
 }
 
 void TVirtualCutter::Stop()
 {
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        FStop = true;
-    }
-    Wake();
-    if (FThread.joinable())
-        FThread.join();
+    JoinThread();
     std::lock_guard<std::mutex> g(FLock);
     FRunning = false; // a stop is not a dropped line
     CloseLine();
     FChanged.notify_all();
-}
-
-bool TVirtualCutter::IsRunning() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FRunning && !FDropped;
 }
 
 QString TVirtualCutter::SlavePath() const
@@ -105,28 +80,10 @@ QString TVirtualCutter::SlavePath() const
     return FSlavePath;
 }
 
-QString TVirtualCutter::ErrorString() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FError;
-}
-
 int TVirtualCutter::Speed() const
 {
     std::lock_guard<std::mutex> g(FLock);
     return FEngine ? FEngine->Speed() : 0;
-}
-
-qint64 TVirtualCutter::NowUs() const
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - FStarted).count();
-}
-
-void TVirtualCutter::Wake()
-{
-    const quint64 one = 1;
-    if (FWakeFd >= 0)
-        (void)!::write(FWakeFd, &one, sizeof one);
 }
 
 // --- controls ---
@@ -140,12 +97,6 @@ void TVirtualCutter::InjectMessage(const QByteArray& bytes)
         Enqueue(bytes, false);
     }
     Wake();
-}
-
-void TVirtualCutter::SetSilent(bool silent)
-{
-    std::lock_guard<std::mutex> g(FLock);
-    FSilent = silent;
 }
 
 void TVirtualCutter::SetReplyDelay(int ms)
@@ -280,81 +231,6 @@ QByteArray TVirtualCutter::TranscriptText() const
     return out;
 }
 
-#define ENGINE_READ(expr, fallback)               \
-    std::lock_guard<std::mutex> g(FLock);         \
-    return FEngine ? (expr) : (fallback)
-
-QByteArray TVirtualCutter::PlotData() const { ENGINE_READ(FEngine->PlotData(), QByteArray()); }
-qint64 TVirtualCutter::PlotBytesDropped() const { ENGINE_READ(FEngine->PlotBytesDropped(), 0); }
-QList<int> TVirtualCutter::TestCuts() const { ENGINE_READ(FEngine->TestCuts(), QList<int>()); }
-QList<QByteArray> TVirtualCutter::Commands() const { ENGINE_READ(FEngine->Commands(), QList<QByteArray>()); }
-QByteArray TVirtualCutter::Firmware() const { ENGINE_READ(FEngine->Firmware(), QByteArray()); }
-QByteArray TVirtualCutter::Value(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->Value(key, system), QByteArray()); }
-QByteArray TVirtualCutter::StoredValue(const QByteArray& key, int config, bool system) const { ENGINE_READ(FEngine->StoredValue(key, config, system), QByteArray()); }
-QByteArray TVirtualCutter::RamValue(const QByteArray& key, bool system) const { ENGINE_READ(FEngine->RamValue(key, system), QByteArray()); }
-int TVirtualCutter::ActiveConfiguration() const { ENGINE_READ(FEngine->ActiveConfiguration(), 0); }
-QVector<quint16> TVirtualCutter::Memory() const { ENGINE_READ(FEngine->Memory(), QVector<quint16>()); }
-bool TVirtualCutter::InCommandMode() const { ENGINE_READ(FEngine->InCommandMode(), false); }
-
-#undef ENGINE_READ
-
-void TVirtualCutter::ClearPlotData()
-{
-    std::lock_guard<std::mutex> g(FLock);
-    if (FEngine)
-        FEngine->ClearPlotData();
-}
-
-bool TVirtualCutter::LineDropped() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FDropped;
-}
-
-void TVirtualCutter::Inspect(const std::function<void(const TCutterEngine&)>& reader) const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    if (FEngine)
-        reader(*FEngine);
-}
-
-// --- waits ---
-
-bool TVirtualCutter::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    return FChanged.wait_until(lock, deadline, cond);
-}
-
-bool TVirtualCutter::WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms)
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    return WaitLocked(lock, [&] { return FEngine && cond(*FEngine); }, ms);
-}
-
-bool TVirtualCutter::WaitForCommand(const QByteArray& command, int ms)
-{
-    const QByteArray want = command.trimmed();
-    return WaitUntil([&](const TCutterEngine& e) { return e.Commands().contains(want); }, ms);
-}
-
-bool TVirtualCutter::WaitForPlotBytes(qint64 total, int ms)
-{
-    return WaitUntil([&](const TCutterEngine& e) { return e.PlotBytesTotal() >= total; }, ms);
-}
-
-bool TVirtualCutter::WaitForLineDropped(int ms)
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    return WaitLocked(lock, [&] { return FDropped; }, ms);
-}
-
-bool TVirtualCutter::WaitForBytesReceived(qint64 total, int ms)
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    return WaitLocked(lock, [&] { return FBytesReceived >= total; }, ms);
-}
-
 qsizetype TVirtualCutter::PendingOutput() const
 {
     std::lock_guard<std::mutex> g(FLock);
@@ -365,12 +241,6 @@ qint64 TVirtualCutter::OutputBytesDropped() const
 {
     std::lock_guard<std::mutex> g(FLock);
     return FOutputDropped;
-}
-
-qint64 TVirtualCutter::BytesReceived() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FBytesReceived;
 }
 
 // --- the cutter's thread ---
@@ -434,7 +304,7 @@ void TVirtualCutter::CloseLine()
 {
     if (FLine->IsOpen()) {
         FLine->Close();
-        FDropped = FRunning;
+        FGone = FRunning;
     }
     ClearOutput();
 }
@@ -574,17 +444,15 @@ void TVirtualCutter::Run()
             }
         }
         const bool wantWrite = WriteBudget(now, &timeoutMs) > 0;
-        pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0},
+        pollfd fds[3] = {{WakeFd(), POLLIN, 0}, {FLine->MasterFd(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0},
             {FLine->ReadNoticeFd(), short(FClosePending ? POLLIN : 0), 0}};
         lock.unlock();
         const int rc = ::poll(fds, 3, timeoutMs);
         lock.lock();
         if (rc < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN) {
-            quint64 v = 0;
-            (void)!::read(FWakeFd, &v, sizeof v);
-        }
+        if (fds[0].revents & POLLIN)
+            TakeWake();
         if (FStop || !FLine->IsOpen())
             break;
         if (fds[1].revents & (POLLERR | POLLNVAL)) {

@@ -1,18 +1,8 @@
 #pragma once
 
-#include "cutterengine.h"
-#include "cutterprofile.h"
+#include "cutterthread.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
-#include <condition_variable>
 #include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 // One transmission on the line, as the cutter saw it.
 struct TTranscriptEntry {
@@ -29,22 +19,17 @@ struct TTranscriptEntry {
 
 // A cutter on a pseudo-terminal, serving on its own thread. The program under test opens
 // SlavePath() like any serial port. Tests steer it through the controls below and observe
-// what it received and holds; the Wait... calls block (on a condition variable, never by
-// polling) until a condition holds or the deadline passes.
-class TVirtualCutter {
+// what it received and holds (see TCutterThread for what every virtual cutter offers).
+class TVirtualCutter : public TCutterThread {
 public:
     TVirtualCutter();
-    ~TVirtualCutter();
-    TVirtualCutter(const TVirtualCutter&) = delete;
-    TVirtualCutter& operator=(const TVirtualCutter&) = delete;
+    ~TVirtualCutter() override;
 
     // Starts with a profile name or file; baud 0 keeps the profile's speed.
     bool Start(const QString& profile = TCutterProfile::DefaultName(), int baud = 0);
     bool Start(const TCutterProfile& profile, int baud = 0);
     void Stop();
-    bool IsRunning() const;
     QString SlavePath() const;
-    QString ErrorString() const;
     int Speed() const; // the cutter's own serial speed
 
     // Called on the cutter thread for every transmission (the program logs traffic with it).
@@ -60,8 +45,6 @@ public:
     // --- test controls ---
     // Sends bytes as the cutter would on its own ("<BC>123</BC>", "<EC>...</EC>").
     void InjectMessage(const QByteArray& bytes);
-    // A silent cutter reads the line but neither acts on nor answers anything.
-    void SetSilent(bool silent);
     // Every reply leaves this many milliseconds after its request.
     void SetReplyDelay(int ms);
     // Replies trickle out at this many bytes per second (0: at once), in slices of ~20 ms.
@@ -95,32 +78,11 @@ public:
     // What fell out of the transcript since Start.
     TDropped TranscriptDropped() const;
     QByteArray TranscriptText() const; // readable dump for failure messages
-    QByteArray PlotData() const;       // the kept part; see PlotBytesDropped()
-    qint64 PlotBytesDropped() const;
-    void ClearPlotData();
-    QList<int> TestCuts() const;
-    QList<QByteArray> Commands() const;
-    QByteArray Value(const QByteArray& key, bool system = false) const;
-    QByteArray Firmware() const;
-    QByteArray StoredValue(const QByteArray& key, int config = 0, bool system = false) const;
-    QByteArray RamValue(const QByteArray& key, bool system = false) const;
-    int ActiveConfiguration() const;
-    QVector<quint16> Memory() const;
-    bool InCommandMode() const;
-    bool LineDropped() const;
-    // Anything else the engine knows, read under the cutter's lock.
-    void Inspect(const std::function<void(const TCutterEngine&)>& reader) const;
-
-    // --- waits ---
-    // cond runs with the cutter paused; it must not call back into this object.
-    bool WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms);
-    bool WaitForCommand(const QByteArray& command, int ms); // executed (whitespace trimmed)
-    bool WaitForPlotBytes(qint64 total, int ms);
-    bool WaitForLineDropped(int ms);
-    // Every byte read from the line counts, also those ignored at a wrong speed; once the
-    // count is reached, any answer to them is already on its way (see Transcript()).
-    bool WaitForBytesReceived(qint64 total, int ms);
-    qint64 BytesReceived() const;
+    bool LineDropped() const { return Gone(); }
+    bool WaitForLineDropped(int ms) { return WaitForGone(ms); }
+    // BytesReceived() counts every byte read from the line, also those ignored at a wrong
+    // speed; once WaitForBytesReceived() sees the count, any answer to them is already on its
+    // way (see Transcript()).
     // Reply bytes waiting for the program to read them, and those lost because it read too little
     // (past a megabyte waiting).
     qsizetype PendingOutput() const;
@@ -134,9 +96,7 @@ private:
         bool CloseAfter = false;
     };
 
-    void Run();
-    qint64 NowUs() const;
-    void Wake();
+    void Run() override;
     void Enqueue(const QByteArray& bytes, bool reply);
     void ReadLine();
     // How many bytes may go out now (0: none; timeoutMs learns when that changes).
@@ -147,34 +107,21 @@ private:
     void TrimTranscript();
     void ClearOutput();
     void PopOutput();
-    bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cond, int ms);
 
-    mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    std::thread FThread;
-    int FWakeFd = -1;
     std::unique_ptr<class TPtyLine> FLine;
-    std::unique_ptr<TCutterEngine> FEngine;
     QString FSlavePath;
-    QString FError;
-    std::chrono::steady_clock::time_point FStarted;
 
-    bool FStop = false;
-    bool FRunning = false;
-    bool FDropped = false;
     bool FDropNow = false;
     bool FDropMidReply = false;
     bool FClosePending = false; // the cut reply is on the line; close once it was read
     qint64 FCloseDeadlineUs = 0;
     qint64 FDropAtPlotBytes = -1;
-    bool FSilent = false;
     bool FGarbage = false;
     quint32 FNoise = 0x2545F491u;
     int FReplyDelayMs = 0;
     int FConsumeRate = 0;
     double FCredit = 0;
     qint64 FCreditUs = 0;
-    qint64 FBytesReceived = 0;
     int FReplyRate = 0;
     double FOutCredit = 0;
     qint64 FOutCreditUs = 0;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,26 +27,17 @@ void CloseFd(int& fd)
 TVirtualUsbCutter::TVirtualUsbCutter()
     : FNodes(std::make_unique<TUsbPipeNodes>())
 {
-    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TVirtualUsbCutter::~TVirtualUsbCutter()
 {
     Stop();
-    if (FWakeFd >= 0)
-        ::close(FWakeFd);
 }
 
 bool TVirtualUsbCutter::Start(const QString& profile, const QString& folder)
 {
     TCutterProfile p;
-    QString error;
-    if (!p.Load(profile, &error)) {
-        std::lock_guard<std::mutex> g(FLock);
-        FError = error;
-        return false;
-    }
-    return Start(p, folder);
+    return LoadProfile(profile, &p) && Start(p, folder);
 }
 
 bool TVirtualUsbCutter::Start(const TCutterProfile& profile, const QString& folder)
@@ -58,64 +48,31 @@ bool TVirtualUsbCutter::Start(const TCutterProfile& profile, const QString& fold
     FEngine->OnReply = [this](const QByteArray& reply) { Enqueue(reply); };
     if (!FNodes->Create(folder, &FError))
         return false;
-    FStarted = std::chrono::steady_clock::now();
-    FStop = FUnplugged = FUnplugNow = FSilent = false;
+    FUnplugNow = false;
     FUnplugAtPlotBytes = -1;
     FOutput.clear();
     FOutputDropped = 0;
     FOccupied = 0;
-    FBytesReceived = 0;
     FStatusReports = FReplyConnections = 0;
     FMinFree = -1;
     FPeakOutstanding = 0;
-    FRunning = true;
-    FThread = std::thread([this] { Run(); });
+    StartThread();
     return true;
 }
 
 void TVirtualUsbCutter::Stop()
 {
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        FStop = true;
-    }
-    Wake();
-    if (FThread.joinable())
-        FThread.join();
+    JoinThread();
     std::lock_guard<std::mutex> g(FLock);
     FRunning = false; // a stop is not an unplug
     CloseAll();
     FChanged.notify_all();
 }
 
-bool TVirtualUsbCutter::IsRunning() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FRunning && !FUnplugged;
-}
-
 QString TVirtualUsbCutter::Folder() const
 {
     std::lock_guard<std::mutex> g(FLock);
     return FNodes->Folder();
-}
-
-QString TVirtualUsbCutter::ErrorString() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FError;
-}
-
-qint64 TVirtualUsbCutter::NowUs() const
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - FStarted).count();
-}
-
-void TVirtualUsbCutter::Wake()
-{
-    const quint64 one = 1;
-    if (FWakeFd >= 0)
-        (void)!::write(FWakeFd, &one, sizeof one);
 }
 
 // --- controls ---
@@ -137,12 +94,6 @@ void TVirtualUsbCutter::SetCutRate(int bytesPerSecond)
         FCutRate = qMax(0, bytesPerSecond);
     }
     Wake();
-}
-
-void TVirtualUsbCutter::SetSilent(bool silent)
-{
-    std::lock_guard<std::mutex> g(FLock);
-    FSilent = silent;
 }
 
 void TVirtualUsbCutter::Unplug()
@@ -172,43 +123,6 @@ void TVirtualUsbCutter::InjectMessage(const QByteArray& bytes)
 
 // --- observations ---
 
-QByteArray TVirtualUsbCutter::PlotData() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FEngine ? FEngine->PlotData() : QByteArray();
-}
-
-qint64 TVirtualUsbCutter::PlotBytesTotal() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FEngine ? FEngine->PlotBytesTotal() : 0;
-}
-
-QList<QByteArray> TVirtualUsbCutter::Commands() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FEngine ? FEngine->Commands() : QList<QByteArray>();
-}
-
-void TVirtualUsbCutter::Inspect(const std::function<void(const TCutterEngine&)>& reader) const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    if (FEngine)
-        reader(*FEngine);
-}
-
-bool TVirtualUsbCutter::Unplugged() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FUnplugged;
-}
-
-qint64 TVirtualUsbCutter::BytesReceived() const
-{
-    std::lock_guard<std::mutex> g(FLock);
-    return FBytesReceived;
-}
-
 int TVirtualUsbCutter::StatusReports() const
 {
     std::lock_guard<std::mutex> g(FLock);
@@ -231,25 +145,6 @@ int TVirtualUsbCutter::ReplyConnections() const
 {
     std::lock_guard<std::mutex> g(FLock);
     return FReplyConnections;
-}
-
-bool TVirtualUsbCutter::WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms)
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    return FChanged.wait_until(lock, deadline, [&] { return FEngine && cond(*FEngine); });
-}
-
-bool TVirtualUsbCutter::WaitForPlotBytes(qint64 total, int ms)
-{
-    return WaitUntil([&](const TCutterEngine& e) { return e.PlotBytesTotal() >= total; }, ms);
-}
-
-bool TVirtualUsbCutter::WaitForUnplugged(int ms)
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    return FChanged.wait_until(lock, deadline, [&] { return FUnplugged; });
 }
 
 // --- the cutter's thread (all below run with FLock held) ---
@@ -390,7 +285,7 @@ void TVirtualUsbCutter::CloseAll()
     FStatus.clear();
     if (FNodes->IsOpen()) {
         FNodes->Remove();
-        FUnplugged = FRunning;
+        FGone = FRunning;
     }
     FOutput.clear();
 }
@@ -410,7 +305,7 @@ void TVirtualUsbCutter::Run()
         const bool room = FOccupied < FBufferSize;
         const int timeoutMs = room ? -1 : CutWaitMs(now);
         std::vector<pollfd>& fds = FPoll;
-        fds.assign({{FWakeFd, POLLIN, 0}, {FNodes->ReplyListener(), POLLIN, 0}, {FNodes->StatusListener(), POLLIN, 0},
+        fds.assign({{WakeFd(), POLLIN, 0}, {FNodes->ReplyListener(), POLLIN, 0}, {FNodes->StatusListener(), POLLIN, 0},
             {FNodes->CommandFifo(), short(room ? POLLIN : 0), 0}, {FNodes->BulkFifo(), short(room ? POLLIN : 0), 0},
             {FReply, short(POLLIN | POLLRDHUP | (FOutput.isEmpty() ? 0 : POLLOUT)), 0}});
         for (const int fd : FStatus)
@@ -420,10 +315,8 @@ void TVirtualUsbCutter::Run()
         lock.lock();
         if (rc < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN) {
-            quint64 v = 0;
-            (void)!::read(FWakeFd, &v, sizeof v);
-        }
+        if (fds[0].revents & POLLIN)
+            TakeWake();
         if (FStop || !FNodes->IsOpen())
             break;
         // Only a buffer that takes time to empty can be overrun.

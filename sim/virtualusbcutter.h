@@ -1,17 +1,7 @@
 #pragma once
 
-#include "cutterengine.h"
-#include "cutterprofile.h"
+#include "cutterthread.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
-#include <condition_variable>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class TUsbPipeNodes;
@@ -23,21 +13,17 @@ class TUsbPipeNodes;
 // controller, does so without waiting for the interpreter to finish what was read. The program
 // must not send more than that: what it sends beyond stays in the pipe and is counted
 // (PeakOutstanding()).
-class TVirtualUsbCutter {
+class TVirtualUsbCutter : public TCutterThread {
 public:
     static constexpr int kDefaultReceiveBuffer = 16384;
 
     TVirtualUsbCutter();
-    ~TVirtualUsbCutter();
-    TVirtualUsbCutter(const TVirtualUsbCutter&) = delete;
-    TVirtualUsbCutter& operator=(const TVirtualUsbCutter&) = delete;
+    ~TVirtualUsbCutter() override;
 
     bool Start(const QString& profile, const QString& folder);
     bool Start(const TCutterProfile& profile, const QString& folder);
     void Stop();
-    bool IsRunning() const;
     QString Folder() const;
-    QString ErrorString() const;
 
     // Called on the cutter's thread with every chunk received ('>') and sent ('<'). Set before Start.
     std::function<void(char direction, const QByteArray& bytes)> OnTraffic;
@@ -47,20 +33,13 @@ public:
     void SetReceiveBuffer(int bytes);
     // How fast the buffer empties, in bytes per second (0: at once, as fast as it is read).
     void SetCutRate(int bytesPerSecond);
-    // Reads everything but neither acts on it nor answers.
-    void SetSilent(bool silent);
     // Pulled out: every pipe closes and the nodes go.
     void Unplug();
     void UnplugAfterPlotBytes(qint64 n);
     void InjectMessage(const QByteArray& bytes);
 
     // --- observations ---
-    QByteArray PlotData() const;
-    qint64 PlotBytesTotal() const;
-    QList<QByteArray> Commands() const;
-    void Inspect(const std::function<void(const TCutterEngine&)>& reader) const;
-    bool Unplugged() const;
-    qint64 BytesReceived() const;
+    bool Unplugged() const { return Gone(); }
     // Status requests answered, the smallest free space reported, and the most the program
     // had sent beyond what was cut (buffer plus unread pipe); never above the buffer's size
     // when the program keeps to the reported space.
@@ -70,14 +49,10 @@ public:
     // Reply connections accepted on PIPE00.
     int ReplyConnections() const;
 
-    bool WaitUntil(const std::function<bool(const TCutterEngine&)>& cond, int ms);
-    bool WaitForPlotBytes(qint64 total, int ms);
-    bool WaitForUnplugged(int ms);
+    bool WaitForUnplugged(int ms) { return WaitForGone(ms); }
 
 private:
-    void Run();
-    void Wake();
-    qint64 NowUs() const;
+    void Run() override;
     void AcceptReply();
     void AcceptStatus();
     void AnswerStatus(std::size_t index);
@@ -93,21 +68,9 @@ private:
     // Milliseconds until the buffer has room again, -1 when waiting does not help.
     int CutWaitMs(qint64 now) const;
 
-    mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    std::thread FThread;
-    int FWakeFd = -1;
     std::unique_ptr<TUsbPipeNodes> FNodes;
-    std::unique_ptr<TCutterEngine> FEngine;
-    QString FError;
-    std::chrono::steady_clock::time_point FStarted;
-
-    bool FStop = false;
-    bool FRunning = false;
-    bool FUnplugged = false;
     bool FUnplugNow = false;
     qint64 FUnplugAtPlotBytes = -1;
-    bool FSilent = false;
 
     int FReply = -1; // the program's connection to PIPE00
     std::vector<int> FStatus; // connections to PIPE02
@@ -118,7 +81,6 @@ private:
     int FCutRate = 0;
     double FOccupied = 0; // bytes in the receive buffer
     qint64 FCutUs = 0;
-    qint64 FBytesReceived = 0;
     int FStatusReports = 0;
     int FMinFree = -1;
     qint64 FPeakOutstanding = 0;
