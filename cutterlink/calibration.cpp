@@ -18,12 +18,6 @@ constexpr int kYCalibrationWord = 27;
 // Every image read for the calibration passes this capacity.
 constexpr int kImageWords = 400;
 
-void Progress(TProgressDisplay* bar, int position)
-{
-    if (bar)
-        bar->SetPosition(position);
-}
-
 // The factor in an item description reply; false when the reply holds none.
 bool FactorFromReply(const QByteArray& reply, qint16* factor)
 {
@@ -41,17 +35,14 @@ bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
     TOperation op(this, lsWaiting, "calibration read");
     if (!op)
         return false;
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected())
+    if (!OpenIn(lngEncapsulated))
         return false;
-    Progress(FProgressBar, 10);
+    SetProgress(FProgressBar, 10);
     if (!SendPromptedData(C::Opener())) {
         Close();
         return false;
     }
-    Progress(FProgressBar, 20);
+    SetProgress(FProgressBar, 20);
     if (!SendPromptedData(C::Menu("X_CALIBRATION"))) {
         Close();
         return false;
@@ -62,10 +53,10 @@ bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
         qint16 rx = 0;
         qint16 ry = 0;
         bool ok = FactorFromReply(Report(), &rx);
-        Progress(FProgressBar, 50);
+        SetProgress(FProgressBar, 50);
         ok = ok && SendPromptedData(C::Menu("Y_CALIBRATION")) && FactorFromReply(Report(), &ry);
         if (ok) {
-            Progress(FProgressBar, 100);
+            SetProgress(FProgressBar, 100);
             if (WriteStr(C::End()) > 0) {
                 *x = rx;
                 *y = ry;
@@ -76,7 +67,7 @@ bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
             // Close the sequence; the cutter must not stay in command mode.
             WriteStr(C::End());
         }
-        Progress(FProgressBar, 0);
+        SetProgress(FProgressBar, 0);
         Close();
         return false;
     }
@@ -85,19 +76,19 @@ bool TVarnoCutter::ReadCalibration(qint16* x, qint16* y)
         Close();
         return false;
     }
-    Progress(FProgressBar, 60);
+    SetProgress(FProgressBar, 60);
     QVector<quint16> image(kImageWords, 0);
     int count = kImageWords;
     if (ReadNvram(image.data(), &count) && count > kYCalibrationWord) {
         *x = qint16(image.at(kXCalibrationWord));
         *y = qint16(image.at(kYCalibrationWord));
-        Progress(FProgressBar, 100);
+        SetProgress(FProgressBar, 100);
         Close();
         return true;
     }
     *x = NoCalibration;
     *y = NoCalibration;
-    Progress(FProgressBar, 0);
+    SetProgress(FProgressBar, 0);
     Close();
     return false;
 }
@@ -109,10 +100,7 @@ bool TVarnoCutter::WriteCalibration(qint16 x, qint16 y, bool* cancelled)
         return false;
     if (cancelled)
         *cancelled = false;
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected())
+    if (!OpenIn(lngEncapsulated))
         return false;
     if (!SendPromptedData(C::Opener()) || !SendPromptedData(C::Menu("X_CALIBRATION"))) {
         Close();
@@ -169,11 +157,8 @@ bool TVarnoCutter::ReadNvramImage(quint16* words, int* count)
     TOperation op(this, lsWaiting, "memory image read");
     if (!op)
         return false;
-    Progress(FProgressBar, 0);
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected()) {
+    SetProgress(FProgressBar, 0);
+    if (!OpenIn(lngEncapsulated)) {
         *count = 0;
         return false;
     }
@@ -190,13 +175,10 @@ bool TVarnoCutter::WriteNvramImage(const quint16* words, int count)
     TOperation op(this, lsSending, "memory image write");
     if (!op)
         return false;
-    Progress(FProgressBar, 0);
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected() || !WriteNvram(words, count))
+    SetProgress(FProgressBar, 0);
+    if (!OpenIn(lngEncapsulated) || !WriteNvram(words, count))
         return false;
     Close();
-    Progress(FProgressBar, 0);
+    SetProgress(FProgressBar, 0);
     return true;
 }

@@ -102,10 +102,7 @@ bool TVarnoCutter::QueryMachine()
     NTValue = 0;
     StatusWord = 0;
 
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected())
+    if (!OpenIn(lngEncapsulated))
         return false;
 
     DelayMS(500);

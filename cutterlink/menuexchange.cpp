@@ -16,10 +16,7 @@ const QByteArray kStoreSuffix("      ");
 
 bool OpenEncapsulated(TVarnoCutter& cutter)
 {
-    cutter.SetLanguage(lngEncapsulated);
-    if (!cutter.Connected())
-        cutter.Open();
-    return cutter.Connected() && cutter.SendPromptedData(C::Opener());
+    return cutter.OpenIn(lngEncapsulated) && cutter.SendPromptedData(C::Opener());
 }
 
 } // namespace

@@ -13,3 +13,10 @@ public:
     virtual void SetPosition(int position) = 0;
     virtual void SetVisible(bool visible) = 0;
 };
+
+// Moves a bar that may be absent.
+inline void SetProgress(TProgressDisplay* bar, int position)
+{
+    if (bar)
+        bar->SetPosition(position);
+}

@@ -58,12 +58,6 @@ private:
     bool FOk = true;
 };
 
-void SetProgress(TProgressDisplay* bar, int position)
-{
-    if (bar)
-        bar->SetPosition(position);
-}
-
 void AddProgress(TProgressDisplay* bar, int step)
 {
     if (bar)
@@ -102,10 +96,7 @@ bool TVarnoCutter::TrackingTest(int length, int width, bool farCornersFirst)
     TOperation op(this, lsSending, "tracking test");
     if (!op)
         return false;
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected())
+    if (!OpenIn(lngEncapsulated))
         return false;
     // Class D cutters take the plot in their stored language.
     if (CutterClass != ccClassD && !StartTemporaryPlot(*this)) {
@@ -212,10 +203,7 @@ bool TVarnoCutter::UserTests(int width, bool pattern, bool circles, bool dinText
         return false;
     TProgressDisplay* bar = FProgressBar;
     auto run = [&]() -> bool {
-        SetLanguage(lngEncapsulated);
-        if (!Connected())
-            Open();
-        if (!Connected())
+        if (!OpenIn(lngEncapsulated))
             return false;
         if (bar) {
             bar->SetPosition(0);
@@ -384,10 +372,7 @@ bool TVarnoCutter::SetCalibration(int x, int y)
     TOperation op(this, lsWaiting, "calibration");
     if (!op)
         return false;
-    SetLanguage(lngEncapsulated);
-    if (!Connected())
-        Open();
-    if (!Connected())
+    if (!OpenIn(lngEncapsulated))
         return false;
     if (!SendPromptedData(C::Opener()) || !SendPromptedData(C::Set("X_CALIBRATION", x))
         || !SendPromptedData(C::Set("Y_CALIBRATION", y)) || !SendPromptedData(C::StoreNvram()))

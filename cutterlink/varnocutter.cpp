@@ -331,6 +331,14 @@ void TVarnoCutter::ComPortError()
 
 // --- open and close ---
 
+bool TVarnoCutter::OpenIn(TLanguage language)
+{
+    SetLanguage(language);
+    if (!Connected())
+        Open();
+    return Connected();
+}
+
 void TVarnoCutter::Open()
 {
     TOperation op(this, lsOpening, "open");

@@ -126,6 +126,8 @@ public:
 
     void Open();
     void Close();
+    // Switches to the given language and opens the link unless it is open; true when it is.
+    bool OpenIn(TLanguage language);
     // Sends text and waits for its reply into Report; false on time-out, abort or a lost line.
     bool SendPromptedData(const QByteArray& text);
     // Write without awaiting a reply; true when every byte went out.

@@ -35,9 +35,11 @@ QSerialPort::StopBits ToQt(TStopBits s)
     return QSerialPort::OneStop;
 }
 
-// A read notification can arrive late, for a descriptor that was closed and reopened under
-// the same number meanwhile; the port then reads nothing and calls it a read error, with
-// whatever errno an earlier call left. A line that really failed says so when polled.
+// A read notification can come for bytes that are gone by the time the port reads (purged in
+// between), or late, for a descriptor that was closed and reopened under the same number
+// meanwhile. The port then reads nothing and reports whatever errno an earlier call left: a
+// read error, or, when that was EAGAIN, a resource error after which it stops reading. A line
+// that really failed says so when polled.
 bool LineHungUp(qintptr fd)
 {
 #ifdef Q_OS_UNIX
@@ -103,8 +105,11 @@ void TSerialTransport::PortError(QSerialPort::SerialPortError e)
     }
     if (!FPort.isOpen() || FFailed)
         return;
-    if (e == QSerialPort::ReadError && !LineHungUp(FPort.handle())) {
+    if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && !LineHungUp(FPort.handle())) {
         FPort.clearError();
+        // Setting the read buffer's size starts the port's reading again; queued, so that it
+        // comes after the port has finished with the failed read.
+        QMetaObject::invokeMethod(&FPort, [this] { FPort.setReadBufferSize(FPort.readBufferSize()); }, Qt::QueuedConnection);
         return;
     }
     FFailed = true;

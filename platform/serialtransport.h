@@ -27,6 +27,9 @@ public:
     void Purge(bool input, bool output) override;
     std::optional<bool> Cts() override;
 
+    // The port itself, for tests that deliver its own notifications.
+    QSerialPort& Port() { return FPort; }
+
 private:
     void PortError(QSerialPort::SerialPortError error);
 

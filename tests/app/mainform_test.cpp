@@ -1,6 +1,6 @@
 // The main window's frame: options at first start, the status bar, the link state, the port
 // set-up, errors, the frame commands, the stored state, the interface language and the About
-// box. Every dialog and message box is answered by FakeDialogs; none is ever shown.
+// box. Every dialog and message box is answered by the test; none is ever shown.
 #include "comport.h"
 #include "mainunit.h"
 #include "menuparameterlist.h" // before the floating editor's header, which needs it
@@ -9,11 +9,10 @@
 #include "messagepump.h"
 #include "resourcelibrary.h"
 #include "settingsstore.h"
-#include "testsupport.h"
 #include "toolpropertiesview.h"
-#include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,52 +45,6 @@ namespace {
 
 const QString Main = QStringLiteral("Main");
 
-// Answers in place of the user and remembers what was asked.
-class FakeDialogs : public TUserDialogs {
-public:
-    struct TMessage {
-        QMessageBox::Icon Icon;
-        QString Caption;
-        QString Text;
-        QMessageBox::StandardButtons Buttons;
-    };
-
-    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text,
-        QMessageBox::StandardButtons buttons) override
-    {
-        Messages.push_back({icon, caption, text, buttons});
-        return QMessageBox::Ok;
-    }
-    int Exec(QDialog* dialog) override
-    {
-        Shown << dialog->objectName();
-        if (!OnExec)
-            return QDialog::Rejected;
-        OnExec(dialog);
-        return dialog->result();
-    }
-    QColor PickColor(QWidget*, const QColor& initial) override
-    {
-        Presets << initial;
-        return Chosen;
-    }
-
-    QList<TMessage> Messages;
-    QStringList Shown;
-    // Plays the user inside a dialog; its result is the dialog's (Rejected unless accepted).
-    std::function<void(QDialog*)> OnExec;
-    QList<QColor> Presets;
-    QColor Chosen;
-};
-
-template <class T>
-T* Child(const QObject* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << "no " << name;
-    return child;
-}
-
 void Click(QDialog* dialog, const char* button)
 {
     if (auto* b = Child<QPushButton>(dialog, button))
@@ -106,55 +59,26 @@ QString LanguageText(const char* library, int number)
     return text;
 }
 
-class MainForm : public ::testing::Test {
+class MainForm : public TWindowFixture {
 protected:
     void SetUp() override
     {
-        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qunsetenv("ORVANTA_DEFAULT_PORT");
+        TWindowFixture::SetUp();
         // This program lives apart from the libraries, so that a test can leave one out.
         TResourceLibrary::SetExtraSearchPath({QStringLiteral(ORVANTA_BIN_DIR)});
     }
     void TearDown() override
     {
         TResourceLibrary::SetExtraSearchPath({});
-        qunsetenv("ORVANTA_RUNTIME_DIR");
+        TWindowFixture::TearDown();
     }
 
-    std::unique_ptr<TMainForm> Make(const QStringList& params = {})
-    {
-        auto form = std::make_unique<TMainForm>(nullptr, params);
-        auto fake = std::make_unique<FakeDialogs>();
-        dialogs = fake.get();
-        form->SetDialogs(std::move(fake));
-        form->OnShowError = [this](const QString& text) { errors << text; };
-        return form;
-    }
     std::unique_ptr<TMainForm> Show(const QStringList& params = {})
     {
         auto form = Make(params);
         form->show();
         return form;
     }
-
-    // Values stored before the window starts (the store of the settings key).
-    void Store(const QString& section, const QString& name, const QVariant& value)
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        if (value.typeId() == QMetaType::Bool)
-            store.WriteBool(section, name, value.toBool());
-        else if (value.typeId() == QMetaType::Int)
-            store.WriteInteger(section, name, value.toInt());
-        else
-            store.WriteString(section, name, value.toString());
-        store.Flush();
-    }
-
-    TempConfig config;
-    QTemporaryDir runtime;
-    QTemporaryDir data;
-    FakeDialogs* dialogs = nullptr;
-    QStringList errors;
 };
 
 } // namespace
@@ -192,7 +116,7 @@ TEST_F(MainForm, FirstStartWithEmptySettings)
     ASSERT_EQ(form->ItemNodes.size(), 7);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), LoadText(form->CompanyInfo(), 1002));
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 4);
-    EXPECT_TRUE(dialogs->Messages.isEmpty());
+    EXPECT_TRUE(dialogs->Boxes.isEmpty());
 
     // Closing writes the options with their defaults and the language in use.
     form->close();
@@ -307,12 +231,12 @@ TEST_F(MainForm, ErrorMessagesByNumber)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        dialogs->Messages.clear();
+        dialogs->Boxes.clear();
         form->VarnoCutter1Error(c.error);
-        EXPECT_TRUE(dialogs->Messages.isEmpty()) << "shown once the failing operation has ended, not inside it";
-        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, 5000));
-        ASSERT_EQ(dialogs->Messages.size(), 1);
-        const auto& m = dialogs->Messages.first();
+        EXPECT_TRUE(dialogs->Boxes.isEmpty()) << "shown once the failing operation has ended, not inside it";
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Boxes.isEmpty(); }, 5000));
+        ASSERT_EQ(dialogs->Boxes.size(), 1);
+        const auto& m = dialogs->Boxes.first();
         EXPECT_EQ(m.Icon, QMessageBox::Critical);
         EXPECT_EQ(m.Caption, QGuiApplication::applicationDisplayName());
         if (c.text) {
@@ -325,14 +249,14 @@ TEST_F(MainForm, ErrorMessagesByNumber)
         }
     }
     // The connection raises it itself: a port that cannot be opened.
-    dialogs->Messages.clear();
+    dialogs->Boxes.clear();
     form->ComPort()->SetPort(QDir(data.path()).filePath("no-such-port"));
     form->Cutter()->Open();
     EXPECT_FALSE(form->Cutter()->Connected());
-    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, 5000));
-    ASSERT_EQ(dialogs->Messages.size(), 1);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Boxes.isEmpty(); }, 5000));
+    ASSERT_EQ(dialogs->Boxes.size(), 1);
     // The designed text, then the link's own account of the cause.
-    const QString text = dialogs->Messages.first().Text;
+    const QString text = dialogs->Boxes.first().Text;
     EXPECT_TRUE(text.startsWith(form->Text(3012) + "\n\ncannot open the serial port (")) << text.toStdString();
 }
 
@@ -444,7 +368,7 @@ TEST_F(MainForm, BusyAndIdleFollowTheLink)
 TEST_F(MainForm, PortSetupWritesThePortAndTheDescription)
 {
     auto form = Show();
-    dialogs->OnExec = [](QDialog* d) {
+    dialogs->Play = [](QDialog* d) {
         // No USB driver: the USB box is off and cannot be checked.
         auto* usb = Child<QCheckBox>(d, "cbUSB");
         EXPECT_FALSE(usb->isEnabled());
@@ -458,14 +382,14 @@ TEST_F(MainForm, PortSetupWritesThePortAndTheDescription)
         Click(d, "OKBtn");
     };
     Child<QAction>(form.get(), "mnuPort")->trigger();
-    EXPECT_EQ(dialogs->Shown, QStringList{"ComSetupForm"});
+    EXPECT_EQ(dialogs->Executed, QStringList{"ComSetupForm"});
     EXPECT_EQ(form->ComPort()->Port(), QString("COM2"));
     EXPECT_EQ(form->StatusText(3), QString(" COM2:38400,Even,7,2,None"));
     EXPECT_EQ(form->Cutter()->Port(), prtSerial);
     EXPECT_TRUE(Child<QAction>(form.get(), "mnuAutodetectbaudrate")->isEnabled());
 
     // Cancel changes nothing.
-    dialogs->OnExec = [](QDialog* d) {
+    dialogs->Play = [](QDialog* d) {
         Child<QComboBox>(d, "cbBaudrate")->setCurrentIndex(0);
         d->reject();
     };
@@ -491,7 +415,7 @@ TEST_F(MainForm, OptionsDialogAppliesItsValues)
 {
     const QString queue = QDir(data.path()).filePath("spool");
     auto form = Show();
-    dialogs->OnExec = [&](QDialog* d) {
+    dialogs->Play = [&](QDialog* d) {
         Child<QCheckBox>(d, "cbShowNUM")->setChecked(true);
         Child<QCheckBox>(d, "cbShowTime")->setChecked(true);
         Child<QCheckBox>(d, "cbFilterExtension")->setChecked(true);
@@ -503,7 +427,7 @@ TEST_F(MainForm, OptionsDialogAppliesItsValues)
         Click(d, "OKBtn");
     };
     Child<QAction>(form.get(), "alConfigOptions")->trigger();
-    EXPECT_EQ(dialogs->Shown, QStringList{"OptionsDlg"});
+    EXPECT_EQ(dialogs->Executed, QStringList{"OptionsDlg"});
     const QList<QLabel*> panels = form->StatusPanels();
     ASSERT_EQ(panels.size(), 6);
     EXPECT_EQ(panels.at(4)->width(), 45);
@@ -517,13 +441,13 @@ TEST_F(MainForm, OptionsDialogAppliesItsValues)
     EXPECT_TRUE(form->Settings().LinkCalibration);
 
     // Cancel keeps everything; taking the time panel away stops its clock.
-    dialogs->OnExec = [](QDialog* d) {
+    dialogs->Play = [](QDialog* d) {
         Child<QCheckBox>(d, "cbShowNUM")->setChecked(false);
         d->reject();
     };
     Child<QAction>(form.get(), "alConfigOptions")->trigger();
     EXPECT_EQ(form->StatusPanels().size(), 6);
-    dialogs->OnExec = [](QDialog* d) {
+    dialogs->Play = [](QDialog* d) {
         Child<QCheckBox>(d, "cbShowTime")->setChecked(false);
         Click(d, "OKBtn");
     };
@@ -534,7 +458,7 @@ TEST_F(MainForm, OptionsDialogAppliesItsValues)
 
     // A queue folder that is gone switches the queue off before the dialog shows.
     ASSERT_TRUE(QDir(queue).removeRecursively());
-    dialogs->OnExec = [](QDialog* d) { EXPECT_FALSE(Child<QCheckBox>(d, "cbEnableQueue")->isChecked()); };
+    dialogs->Play = [](QDialog* d) { EXPECT_FALSE(Child<QCheckBox>(d, "cbEnableQueue")->isChecked()); };
     Child<QAction>(form.get(), "alConfigOptions")->trigger();
     EXPECT_FALSE(form->QueueEnabled());
 }
@@ -761,8 +685,8 @@ TEST_F(MainForm, MissingLanguageLibraryKeepsThePreviousOne)
     auto* german = Child<QAction>(form.get(), "mnuGerman");
     german->trigger();
 
-    ASSERT_EQ(dialogs->Messages.size(), 1);
-    const auto& m = dialogs->Messages.first();
+    ASSERT_EQ(dialogs->Boxes.size(), 1);
+    const auto& m = dialogs->Boxes.first();
     EXPECT_EQ(m.Icon, QMessageBox::Information);
     EXPECT_EQ(m.Caption, QGuiApplication::applicationDisplayName());
     // It names the folders the library was looked for in, not the data folder.
@@ -789,8 +713,8 @@ TEST_F(MainForm, LanguageMissingAtStartUpFallsBackToBuiltInTexts)
     Store(Main, "Language", 1);
 
     auto form = Show();
-    ASSERT_EQ(dialogs->Messages.size(), 1);
-    EXPECT_TRUE(dialogs->Messages.first().Text.contains("menu_g.rcc")) << dialogs->Messages.first().Text.toStdString();
+    ASSERT_EQ(dialogs->Boxes.size(), 1);
+    EXPECT_TRUE(dialogs->Boxes.first().Text.contains("menu_g.rcc")) << dialogs->Boxes.first().Text.toStdString();
     EXPECT_EQ(form->LanguageLibrary(), nullptr);
     EXPECT_FALSE(Child<QAction>(form.get(), "mnuGerman")->isEnabled());
     EXPECT_EQ(form->StatusText(0), "Ready");
@@ -802,14 +726,14 @@ TEST_F(MainForm, AboutBoxShowsTheVersions)
     auto form = Show();
     ASSERT_EQ(form->LanguageIndex(), 2);
     QStringList texts;
-    dialogs->OnExec = [&](QDialog* d) {
+    dialogs->Play = [&](QDialog* d) {
         for (const char* name : {"lblVersion", "lblCopyright", "lblLanguage", "lblLanguageVersion"})
             texts << Child<QLabel>(d, name)->text();
         Click(d, "OKButton");
     };
     Child<QAction>(form.get(), "mnuAbout")->trigger();
-    EXPECT_EQ(dialogs->Shown, QStringList{"AboutForm"});
+    EXPECT_EQ(dialogs->Executed, QStringList{"AboutForm"});
     EXPECT_EQ(texts, QStringList({"3.1.4.2", ORVANTA_COPYRIGHT_TEXT, "Orvanta French language library",
         ORVANTA_LIBRARY_VERSION}));
-    EXPECT_TRUE(dialogs->Messages.isEmpty());
+    EXPECT_TRUE(dialogs->Boxes.isEmpty());
 }

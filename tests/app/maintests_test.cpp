@@ -6,12 +6,10 @@
 #include "mainunit.h"
 #include "recutdlg.h"
 #include "sensorsetup.h"
-#include "settingsstore.h"
-#include "testsupport.h"
 #include "toolpropertiesview.h"
-#include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,56 +23,12 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
 
-const QString Main = QStringLiteral("Main");
 constexpr int kDeadlineMs = 60000; // generous: CI machines are busy
-
-class AnsweringDialogs : public TUserDialogs {
-public:
-    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-        QMessageBox::StandardButtons) override
-    {
-        Messages << text;
-        return Answer;
-    }
-    int Exec(QDialog* dialog) override
-    {
-        Executed << dialog->objectName();
-        return Drive ? Drive(dialog) : QDialog::Rejected;
-    }
-    QColor PickColor(QWidget*, const QColor&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override
-    {
-        Asked << caption;
-        return OpenAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter, const QString&) override
-    {
-        Asked << caption + '|' + filter;
-        return SaveAnswer;
-    }
-
-    QMessageBox::StandardButton Answer = QMessageBox::Ok;
-    std::function<int(QDialog*)> Drive;
-    QStringList Messages;
-    QStringList Executed;
-    QStringList Asked;
-    QString OpenAnswer;
-    QString SaveAnswer;
-};
-
-template <class T>
-T* Child(const QObject* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << "no " << name;
-    return child;
-}
 
 // Shows a dialog as the window's modal wait would, lets act do the user's part once the
 // dialog signalled ready, and returns its result when it closed.
@@ -96,39 +50,11 @@ int RunDialog(QDialog* base, Signal ready, const std::function<void(Dialog*)>& a
     return dialog->result();
 }
 
-class MainTests : public ::testing::Test {
+class MainTests : public TCutterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qunsetenv("ORVANTA_DEFAULT_PORT");
-        Store("Path", data.path() + "/");
-        Store("MenuPath", data.path() + "/");
-    }
-    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
-
-    void Store(const QString& name, const QVariant& value, const QString& section = Main)
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        if (value.typeId() == QMetaType::Int)
-            store.WriteInteger(section, name, value.toInt());
-        else
-            store.WriteString(section, name, value.toString());
-        store.Flush();
-    }
-    void StartCutter(const QString& profile = QStringLiteral("current"))
-    {
-        ASSERT_TRUE(sim.Start(profile)) << sim.ErrorString().toStdString();
-        Store("Port", sim.SlavePath(), "ComPort1");
-        Store("BaudRate", QString::number(sim.Speed()), "ComPort1");
-    }
     std::unique_ptr<TMainForm> Show()
     {
-        auto form = std::make_unique<TMainForm>();
-        auto fake = std::make_unique<AnsweringDialogs>();
-        dialogs = fake.get();
-        form->SetDialogs(std::move(fake));
-        form->OnShowError = [this](const QString& text) { errors << text; };
+        auto form = Make();
         form->Cutter()->SetAutoDetectBaudrate(false);
         form->show();
         return form;
@@ -156,13 +82,6 @@ protected:
         return n;
     }
     std::string Transcript() const { return sim.TranscriptText().toStdString(); }
-
-    TempConfig config;
-    QTemporaryDir runtime;
-    QTemporaryDir data;
-    TVirtualCutter sim;
-    AnsweringDialogs* dialogs = nullptr;
-    QStringList errors;
 };
 
 TEST_F(MainTests, InternalTestsStartTheCuttersOwnCuts)
@@ -202,7 +121,7 @@ TEST_F(MainTests, RearSensorSetsTheBackLevelAndStopsSweeping)
 {
     StartCutter();
     auto form = Show();
-    dialogs->Drive = [](QDialog* d) {
+    dialogs->OnExec = [](QDialog* d) {
         static_cast<TSensorSetup*>(d)->SetIntervals(0, 0);
         return RunDialog<TSensorSetup>(d, &TSensorSetup::Tick, [](TSensorSetup* s) {
             EXPECT_TRUE(s->Rear());
@@ -229,7 +148,7 @@ TEST_F(MainTests, RecutButtonSendsTheRecutAndKeepsTheSettingsInRam)
 {
     StartCutter();
     auto form = Show();
-    dialogs->Drive = [](QDialog* d) {
+    dialogs->OnExec = [](QDialog* d) {
         return RunDialog<TRecutDlg>(d, &TRecutDlg::Activation, [](TRecutDlg* r) {
             Child<QSpinBox>(r, "seRecutCount")->setValue(3);
             Child<QSlider>(r, "tbRecutGap")->setValue(10);
@@ -249,7 +168,7 @@ TEST_F(MainTests, MachineTypeSwitchesTheModel)
 {
     StartCutter();
     auto form = Show();
-    dialogs->Drive = [](QDialog* d) {
+    dialogs->OnExec = [](QDialog* d) {
         return RunDialog<TMachineTypesDlg>(d, &TMachineTypesDlg::ListLoaded, [](TMachineTypesDlg* m) {
             Child<QListWidget>(m, "lbMachineTypes")->setCurrentRow(2);
             m->OKBtnClick();
@@ -268,7 +187,7 @@ TEST_F(MainTests, CalibrateSavesAFileThatLoadsBackToTheSameFactors)
     StartCutter();
     auto form = Show();
     dialogs->SaveAnswer = data.filePath("cutter.scd");
-    dialogs->Drive = [](QDialog* d) {
+    dialogs->OnExec = [](QDialog* d) {
         return RunDialog<TCalibrationDlg>(d, &TCalibrationDlg::CalibrationStarted, [](TCalibrationDlg* c) {
             EXPECT_TRUE(c->Started());
             Child<QLineEdit>(c, "edtMeasuredX")->setText("790");
@@ -281,9 +200,10 @@ TEST_F(MainTests, CalibrateSavesAFileThatLoadsBackToTheSameFactors)
     const QByteArray x = sim.StoredValue("X_CALIBRATION");
     const QByteArray y = sim.StoredValue("Y_CALIBRATION");
     QFile saved(dialogs->SaveAnswer);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << dialogs->Asked.join('\n').toStdString();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << dialogs->AskedText().toStdString();
     EXPECT_EQ(saved.readAll(), "XCalib=" + x + "\r\nYCalib=" + y + "\r\n");
-    EXPECT_EQ(dialogs->Asked.last(), QString("Save Calibration Data|Calibration data (*.scd)|*.scd|All files (*.*)|*.*"));
+    EXPECT_EQ(dialogs->Asked.last().Caption, QString("Save Calibration Data"));
+    EXPECT_EQ(dialogs->Asked.last().Filter, QString("Calibration data (*.scd)|*.scd|All files (*.*)|*.*"));
     ASSERT_GE(dialogs->Messages.size(), 2);
     EXPECT_TRUE(dialogs->Messages.last().contains("stored")) << dialogs->Messages.last().toStdString();
 
@@ -304,7 +224,7 @@ TEST_F(MainTests, CalibrateActionNeedsMediaFromTheLastIdentification)
     StartCutter();
     auto form = Show();
     bool started = false;
-    dialogs->Drive = [&started](QDialog* d) {
+    dialogs->OnExec = [&started](QDialog* d) {
         return RunDialog<TCalibrationDlg>(d, &TCalibrationDlg::CalibrationStarted, [&started](TCalibrationDlg* c) {
             started = c->Started();
             c->reject();
@@ -416,7 +336,7 @@ TEST_F(MainTests, CalibratingReadsTheShownCalibrationPageAgain)
     QTRY_VERIFY_WITH_TIMEOUT(Child<QAction>(form.get(), "mnuCalibrate")->isEnabled(), kDeadlineMs);
 
     dialogs->SaveAnswer = data.filePath("cutter.scd");
-    dialogs->Drive = [](QDialog* d) {
+    dialogs->OnExec = [](QDialog* d) {
         return RunDialog<TCalibrationDlg>(d, &TCalibrationDlg::CalibrationStarted, [](TCalibrationDlg* c) {
             Child<QLineEdit>(c, "edtMeasuredX")->setText("790");
             Child<QLineEdit>(c, "edtMeasuredY")->setText("1190");

@@ -8,12 +8,10 @@
 #include "plotfile.h"
 #include "plotpreview.h"
 #include "queuewatcher.h"
-#include "settingsstore.h"
 #include "singleinstance.h"
-#include "testsupport.h"
-#include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +28,7 @@
 
 namespace {
 
-const QString Main = QStringLiteral("Main");
 constexpr int kDeadlineMs = 20000;
-
-class AnsweringDialogs : public TUserDialogs {
-public:
-    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-        QMessageBox::StandardButtons buttons) override
-    {
-        Messages << text;
-        return buttons.testFlag(QMessageBox::Yes) ? QuestionAnswer : QMessageBox::Ok;
-    }
-    int Exec(QDialog*) override { return QDialog::Rejected; }
-    QColor PickColor(QWidget*, const QColor&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return OpenAnswer; }
-
-    QStringList Messages;
-    QString OpenAnswer;
-    QMessageBox::StandardButton QuestionAnswer = QMessageBox::Yes;
-};
 
 // Bytes that differ from file to file, so that a swapped or repeated file shows.
 QByteArray Content(char tag, int size)
@@ -59,30 +39,12 @@ QByteArray Content(char tag, int size)
     return bytes;
 }
 
-class Transmit : public ::testing::Test {
+class Transmit : public TCutterWindowFixture {
 protected:
     void SetUp() override
     {
-        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qunsetenv("ORVANTA_DEFAULT_PORT");
-        Store("Path", data.path() + "/");
-        Store("MenuPath", data.path() + "/");
-        ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        store.WriteString("ComPort1", "Port", sim.SlavePath());
-        store.WriteInteger("ComPort1", "BaudRate", sim.Speed());
-        store.Flush();
-    }
-    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
-
-    void Store(const QString& name, const QVariant& value)
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        if (value.typeId() == QMetaType::Int)
-            store.WriteInteger(Main, name, value.toInt());
-        else
-            store.WriteString(Main, name, value.toString());
-        store.Flush();
+        TCutterWindowFixture::SetUp();
+        StartCutter();
     }
 
     // The queue folder watched from the start; the timing shortened for the test.
@@ -99,15 +61,10 @@ protected:
 
     std::unique_ptr<TMainForm> Show()
     {
-        auto form = std::make_unique<TMainForm>();
-        auto fake = std::make_unique<AnsweringDialogs>();
-        dialogs = fake.get();
-        form->SetDialogs(std::move(fake));
-        form->OnShowError = [this](const QString& text) { dialogs->Messages << text; };
+        auto form = Make({}, TErrorSink::Messages);
+        dialogs->QuestionAnswer = QMessageBox::Yes;
         form->SetQueueTiming(100, 200, 50, 0);
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(MessagePump::PumpUntil([&] { return !form->Busy(); }, kDeadlineMs));
+        EXPECT_TRUE(ShowSettled(form.get(), kDeadlineMs));
         return form;
     }
 
@@ -147,12 +104,7 @@ protected:
         return done && AwaitIdle(form);
     }
 
-    TempConfig config;
-    QTemporaryDir runtime;
-    QTemporaryDir data;
     QTemporaryDir queue;
-    TVirtualCutter sim;
-    AnsweringDialogs* dialogs = nullptr;
 };
 
 } // namespace
@@ -341,11 +293,7 @@ TEST_F(Transmit, ADroppedMenuSettingsFileGoesToTheActiveConfiguration)
         if (item.Key == "CONFIGUSER")
             item.Values = {"3"};
     ASSERT_TRUE(sim.Start(profile)) << sim.ErrorString().toStdString();
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        store.WriteString("ComPort1", "Port", sim.SlavePath());
-        store.Flush();
-    }
+    Store("ComPort1", "Port", sim.SlavePath());
     auto form = Show();
     ASSERT_EQ(sim.StoredValue("VELOCITY", 3), QByteArray("200"));
     const QString file = Write(data.path(), "Shop.MNE", "VELOCITY=420\r\nACCELERATION=HIGH\r\n");
@@ -378,11 +326,7 @@ TEST_F(Transmit, TransmitFileRemembersOnlyACompleteTransfer)
     form.reset();
 
     ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        store.WriteString("ComPort1", "Port", sim.SlavePath());
-        store.Flush();
-    }
+    Store("ComPort1", "Port", sim.SlavePath());
     form = Show();
     const QByteArray whole = Content('W', 3000);
     dialogs->OpenAnswer = Write(data.path(), "whole.plt", whole);
@@ -500,12 +444,8 @@ TEST_P(Flash, SerialFlashFromTheCommandLine)
 {
     const int speed = GetParam();
     ASSERT_TRUE(sim.Start(TCutterProfile::DefaultName(), speed)) << sim.ErrorString().toStdString();
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        store.WriteString("ComPort1", "Port", sim.SlavePath());
-        store.WriteInteger("ComPort1", "BaudRate", speed);
-        store.Flush();
-    }
+    Store("ComPort1", "Port", sim.SlavePath());
+    Store("ComPort1", "BaudRate", speed);
     auto form = Show();
     ASSERT_EQ(form->ComPort()->BaudRate(), speed);
     const QByteArray old = sim.Firmware();

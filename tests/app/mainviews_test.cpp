@@ -15,12 +15,10 @@
 #include "exchangequeue.h"
 #include "toolpropertiesview.h"
 #include "pdftext.h"
-#include "settingsstore.h"
-#include "testsupport.h"
-#include "userdialogs.h"
 #include "usersview.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +38,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -53,83 +50,11 @@ const QString Main = QStringLiteral("Main");
 // Generous: a report reads the whole memory image at 9600 bit/s, and CI machines are busy.
 constexpr int kDeadlineMs = 60000;
 
-class FileDialogs : public TUserDialogs {
-public:
-    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-        QMessageBox::StandardButtons) override
-    {
-        Messages << text;
-        return QMessageBox::Ok;
-    }
-    int Exec(QDialog* dialog) override
-    {
-        Shown << QString::fromLatin1(dialog->metaObject()->className());
-        return OnExec ? OnExec(dialog) : int(QDialog::Rejected);
-    }
-    QColor PickColor(QWidget*, const QColor&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString& caption, const QString& path, const QString& filter) override
-    {
-        Asked << caption + '|' + path + '|' + filter;
-        return OpenAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString& path, const QString& filter,
-        const QString&) override
-    {
-        Asked << caption + '|' + path + '|' + filter;
-        return SaveAnswer;
-    }
-
-    QStringList Messages;
-    QStringList Shown; // class names of the dialogs shown
-    std::function<int(QDialog*)> OnExec;
-    QStringList Asked;
-    QString OpenAnswer;
-    QString SaveAnswer;
-};
-
-template <class T>
-T* Child(const QObject* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << "no " << name;
-    return child;
-}
-
-class MainViews : public ::testing::Test {
+class MainViews : public TCutterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qunsetenv("ORVANTA_DEFAULT_PORT");
-        Store(Main, "Path", data.path() + "/");
-        Store(Main, "MenuPath", data.path() + "/");
-    }
-    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
-
-    void Store(const QString& section, const QString& name, const QVariant& value)
-    {
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        if (value.typeId() == QMetaType::Int)
-            store.WriteInteger(section, name, value.toInt());
-        else
-            store.WriteString(section, name, value.toString());
-        store.Flush();
-    }
-
-    void StartCutter(const QString& profile = QStringLiteral("current"))
-    {
-        ASSERT_TRUE(sim.Start(profile)) << sim.ErrorString().toStdString();
-        Store("ComPort1", "Port", sim.SlavePath());
-        Store("ComPort1", "BaudRate", QString::number(sim.Speed()));
-    }
-
     std::unique_ptr<TMainForm> Show()
     {
-        auto form = std::make_unique<TMainForm>();
-        auto fake = std::make_unique<FileDialogs>();
-        dialogs = fake.get();
-        form->SetDialogs(std::move(fake));
-        form->OnShowError = [this](const QString& text) { errors << text; };
+        auto form = Make();
         // A real cutter needs pauses around a menu reading; this one does not.
         form->MenuSettingsView()->SetTiming({0, 0, 0});
         form->show();
@@ -168,13 +93,6 @@ protected:
     }
 
     int Count(const QByteArray& command) const { return int(sim.Commands().count(command)); }
-
-    TempConfig config;
-    QTemporaryDir runtime;
-    QTemporaryDir data;
-    TVirtualCutter sim;
-    FileDialogs* dialogs = nullptr;
-    QStringList errors;
 };
 
 } // namespace
@@ -302,8 +220,8 @@ TEST_F(MainViews, AppliedValuesReachTheCutterAndFilesCarryThemAcrossLanguages)
     const QString file = QDir(data.path()).filePath("Shop.mne");
     dialogs->SaveAnswer = file;
     Child<QAction>(form.get(), "alSave")->trigger();
-    ASSERT_TRUE(QFile::exists(file)) << dialogs->Asked.join('\n').toStdString();
-    EXPECT_TRUE(dialogs->Asked.value(0).startsWith(form->Text(2200) + '|' + QDir(data.path()).path()));
+    ASSERT_TRUE(QFile::exists(file)) << dialogs->AskedText().toStdString();
+    EXPECT_TRUE(dialogs->Asked.value(0).Text().startsWith(form->Text(2200) + '|' + QDir(data.path()).path()));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray text = saved.readAll();
@@ -542,7 +460,7 @@ protected:
     // Runs a report action until the window has finished with it.
     void Run(TMainForm* form, const char* action, const std::function<bool()>& done)
     {
-        dialogs->Shown.clear();
+        dialogs->ExecutedClasses.clear();
         Child<QAction>(form, action)->trigger();
         EXPECT_TRUE(MessagePump::PumpUntil([&] { return done() && !form->Working(); }, kDeadlineMs)) << action;
     }
@@ -582,8 +500,8 @@ TEST_P(Report, PrintPreviewAndPdfOfTheMenuListShown)
         return int(QDialog::Accepted);
     };
     int queries = Count("QUERY");
-    Run(form.get(), "alPreview", [&] { return !dialogs->Shown.isEmpty(); });
-    EXPECT_EQ(dialogs->Shown, QStringList {"QPrintPreviewDialog"});
+    Run(form.get(), "alPreview", [&] { return !dialogs->ExecutedClasses.isEmpty(); });
+    EXPECT_EQ(dialogs->ExecutedClasses, QStringList {"QPrintPreviewDialog"});
     EXPECT_EQ(title, QString("Orvanta - Varno CX 1300"));
     EXPECT_GE(pages, 1);
     EXPECT_GT(Count("QUERY"), queries);
@@ -606,8 +524,8 @@ TEST_P(Report, PrintPreviewAndPdfOfTheMenuListShown)
         return answer;
     };
     queries = Count("QUERY");
-    Run(form.get(), "alPrint", [&] { return !dialogs->Shown.isEmpty(); });
-    EXPECT_EQ(dialogs->Shown, QStringList {"QPrintDialog"});
+    Run(form.get(), "alPrint", [&] { return !dialogs->ExecutedClasses.isEmpty(); });
+    EXPECT_EQ(dialogs->ExecutedClasses, QStringList {"QPrintDialog"});
     EXPECT_FALSE(toFile);
     EXPECT_EQ(Count("QUERY"), queries) << "a cancelled print never reaches the cutter";
     EXPECT_FALSE(QFile::exists(printed));
@@ -623,8 +541,8 @@ TEST_P(Report, PrintPreviewAndPdfOfTheMenuListShown)
     const QString exported = QDir(data.path()).filePath("exported.pdf");
     dialogs->SaveAnswer = exported;
     Run(form.get(), "alExportPdf", [&] { return QFile::exists(exported); });
-    EXPECT_TRUE(dialogs->Shown.isEmpty());
-    EXPECT_TRUE(dialogs->Asked.last().contains("*.pdf")) << dialogs->Asked.last().toStdString();
+    EXPECT_TRUE(dialogs->ExecutedClasses.isEmpty());
+    EXPECT_TRUE(dialogs->Asked.last().Text().contains("*.pdf")) << dialogs->Asked.last().Text().toStdString();
     page = FirstPage(exported);
     EXPECT_EQ(page.value(0), header);
     EXPECT_TRUE(page.contains(caption)) << page.join('\n').toStdString();

@@ -6,10 +6,9 @@
 #include "mainunit.h"
 #include "messagepump.h"
 #include "settingsstore.h"
-#include "testsupport.h"
-#include "userdialogs.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,52 +27,23 @@ namespace {
 const QString Main = QStringLiteral("Main");
 constexpr int kDeadlineMs = 20000;
 
-class SilentDialogs : public TUserDialogs {
-public:
-    QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-        QMessageBox::StandardButtons) override
-    {
-        Messages << text;
-        return QMessageBox::Ok;
-    }
-    int Exec(QDialog*) override { return QDialog::Rejected; }
-    QColor PickColor(QWidget*, const QColor&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-
-    QStringList Messages;
-};
-
-class BarcodeWindow : public ::testing::Test {
+class BarcodeWindow : public TCutterWindowFixture {
 protected:
     void SetUp() override
     {
-        qputenv("ORVANTA_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qunsetenv("ORVANTA_DEFAULT_PORT");
-        ASSERT_TRUE(sim.Start()) << sim.ErrorString().toStdString();
-        TSettingsStore store(TProgramSettings::BuiltInKey());
-        store.WriteString(Main, "Path", data.path() + "/");
-        store.WriteString(Main, "MenuPath", data.path() + "/");
-        store.WriteString(Main, "Barcode Root Folder", jobs.path());
-        store.WriteInteger(Main, "Barcode File Extension", 4); // *.hpgl
+        TCutterWindowFixture::SetUp();
+        StartCutter();
+        ASSERT_TRUE(Store("Barcode Root Folder", jobs.path()));
+        ASSERT_TRUE(Store("Barcode File Extension", 4)); // *.hpgl
         // The cutter on the serial line (the virtual one), not on USB.
-        store.WriteInteger(Main, "FormVersion", 1);
-        store.WriteInteger(Main, "VarnoCutter1.Port", int(prtSerial));
-        store.WriteString("ComPort1", "Port", sim.SlavePath());
-        store.WriteInteger("ComPort1", "BaudRate", sim.Speed());
-        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(Store("FormVersion", 1));
+        ASSERT_TRUE(Store("VarnoCutter1.Port", int(prtSerial)));
     }
-    void TearDown() override { qunsetenv("ORVANTA_RUNTIME_DIR"); }
 
     std::unique_ptr<TMainForm> Show(const QStringList& params)
     {
-        auto form = std::make_unique<TMainForm>(nullptr, params);
-        auto fake = std::make_unique<SilentDialogs>();
-        dialogs = fake.get();
-        form->SetDialogs(std::move(fake));
-        form->OnShowError = [this](const QString& text) { dialogs->Messages << text; };
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(Until([&] { return !form->Busy(); }));
+        auto form = Make(params, TErrorSink::Messages);
+        EXPECT_TRUE(ShowSettled(form.get(), kDeadlineMs));
         form->Barcode()->SetIntervals(10, 30);
         return form;
     }
@@ -84,12 +54,7 @@ protected:
         return TSettingsStore(TProgramSettings::BuiltInKey()).ReadInteger(Main, "Barcode Server Running", -1);
     }
 
-    TempConfig config;
-    QTemporaryDir runtime;
-    QTemporaryDir data;
     QTemporaryDir jobs;
-    TVirtualCutter sim;
-    SilentDialogs* dialogs = nullptr;
 };
 
 TEST_F(BarcodeWindow, TheKeywordStartsTheServerOnTheStoredFolderUntilTheButtonStopsIt)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,3 +22,12 @@ private:
 
 // The folder holding the built programs and resource bundles.
 QString BinDir();
+
+// A child of a window or dialog by object name; a missing one fails the test where it was sought.
+template <class T>
+T* Child(const QObject* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(child) << "no " << name;
+    return child;
+}

@@ -2,12 +2,18 @@
 #include "faketransport.h"
 #include "messagepump.h"
 #include "ptypair.h"
+#include "serialtransport.h"
 #include "settingsstore.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -146,6 +152,39 @@ TEST_F(ComPortPty, LostLineIsReportedAndClosesThePort)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(port.Write("y", 1), -1);
+}
+
+// The port is told the line is readable, but the bytes are gone before it reads (a purge came
+// in between): it reads nothing and reports whatever errno an earlier call left. With the line
+// still up that is no failure, and the port goes on reading.
+TEST(SerialTransport, AReadNotificationForBytesAlreadyGoneNeitherFailsTheLineNorStopsReading)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsOpen());
+    TSerialTransport transport;
+    QString failure;
+    QByteArray received;
+    transport.OnFailure = [&](const QString& text) { failure = text; };
+    transport.OnReadyRead = [&] { received += transport.ReadAll(); };
+    TComLineSettings settings;
+    settings.Port = pty.SlavePath();
+    QString error;
+    ASSERT_TRUE(transport.Open(settings, &error)) << error.toStdString();
+    const QList<QSocketNotifier*> notifiers = transport.Port().findChildren<QSocketNotifier*>();
+    const auto reader = std::find_if(notifiers.begin(), notifiers.end(), [](QSocketNotifier* n) { return n->type() == QSocketNotifier::Read; });
+    ASSERT_NE(reader, notifiers.end());
+    // EAGAIN left over from a write the line refused for the moment; EIO and ENOTTY from others.
+    for (const int stale : {EAGAIN, EIO, ENOTTY}) {
+        SCOPED_TRACE(stale);
+        QEvent readable(QEvent::SockAct);
+        errno = stale;
+        QCoreApplication::sendEvent(*reader, &readable);
+        MessagePump::ProcessMessages();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        received.clear();
+        ASSERT_TRUE(pty.Send("READY.>"));
+        EXPECT_TRUE(MessagePump::PumpUntil([&] { return received == "READY.>"; }, 5000)) << received.toStdString();
+    }
 }
 
 TEST(ComPort, OpenFailureLeavesItClosedWithAReason)

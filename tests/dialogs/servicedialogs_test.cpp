@@ -8,6 +8,7 @@
 #include "recutdlg.h"
 #include "resourcelibrary.h"
 #include "sensorsetup.h"
+#include "testsupport.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
 
@@ -30,14 +31,6 @@ namespace C = CutterCommands;
 namespace {
 
 constexpr int kDeadlineMs = 60000; // generous: CI machines are busy
-
-template <class T>
-T* Child(const QObject* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << "no " << name;
-    return child;
-}
 
 class ServiceDialogs : public ::testing::Test {
 protected:
@@ -174,6 +167,9 @@ TEST_F(Calibration, MeasuresCutsThePlotAndStoresTheItems)
     EXPECT_EQ(Child<QLineEdit>(&dialog, "edtDrawnX")->text(), QLocale().toString(800.0, 'f', 2));
     EXPECT_EQ(Child<QLineEdit>(&dialog, "edtDrawnY")->text(), QLocale().toString(500.0, 'f', 2));
     // Both sides of the plot were cut with their lengths, and the emulation was kept in RAM.
+    // The cutter interprets what it received on its own thread, possibly after the dialog
+    // has sent the last of it.
+    EXPECT_TRUE(sim.WaitUntil([](const TCutterEngine& e) { return e.PlotData().contains("D 0,5000 U "); }, kDeadlineMs));
     const QByteArray plot = sim.PlotData();
     EXPECT_TRUE(plot.contains("R 0,-60 D -30,0 -30,60 30,60 30,0 0,-120 U 0,60 D 8000,0 U ")) << plot.toStdString();
     EXPECT_TRUE(plot.contains("D 0,5000 U ")) << plot.toStdString();
