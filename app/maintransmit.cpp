@@ -67,6 +67,7 @@ void TMainForm::CreateQueuePreview()
 {
     dckQueuePreview = new QDockWidget(QStringLiteral("Next job"), this);
     dckQueuePreview->setObjectName(QStringLiteral("dckQueuePreview"));
+    Caption(dckQueuePreview, 4204);
     FQueuePreview = new TPlotPreview(dckQueuePreview);
     FQueuePreview->setObjectName(QStringLiteral("QueuePreview"));
     dckQueuePreview->setWidget(FQueuePreview);
@@ -108,11 +109,9 @@ bool TMainForm::ConfirmMediaFits(const QString& path)
     const TPlotFile plot = TPlotFile::Read(path);
     if (!plot.Valid() || !PlotEstimate::WiderThanMedia(plot, cutter))
         return true;
-    const QString text = QStringLiteral("%1 reaches %2 mm across the media, but the loaded media is %3 mm wide.\n\n"
-                                        "Send it anyway?")
-                             .arg(QFileInfo(path).fileName())
-                             .arg(PlotEstimate::JobWidth(plot), 0, 'f', 1)
-                             .arg(cutter.MediaWidth, 0, 'f', 1);
+    const bool inches = !MetricUnits();
+    const QString text = Text(4205).arg(QFileInfo(path).fileName(),
+        PlotEstimate::LengthText(PlotEstimate::JobWidth(plot), inches), PlotEstimate::LengthText(cutter.MediaWidth, inches));
     return FDialogs->Message(this, QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
@@ -420,10 +419,8 @@ void TMainForm::QueuePass()
     if (!sent) {
         // A job that did not reach the cutter is never deleted; it leaves the list so that
         // the queue goes on, and the user is told.
-        const QString note = QStringLiteral("%1: not sent (%2)")
-                                 .arg(QFileInfo(path).fileName(),
-                                     VarnoCutter1->LastFailure().Failed() ? VarnoCutter1->LastFailure().Text()
-                                                                          : QStringLiteral("the transfer ended short"));
+        const QString note = Text(4206).arg(QFileInfo(path).fileName(),
+            VarnoCutter1->LastFailure().Failed() ? VarnoCutter1->LastFailure().Text() : Text(4207));
         FQueueLog << note;
         FPanels[1]->setText(QStringLiteral(" ") + note);
     } else if (FSettings.DeleteSpooledFiles && QFile::remove(path)) {
