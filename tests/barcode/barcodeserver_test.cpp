@@ -6,6 +6,7 @@
 #include "messagepump.h"
 #include "simcutter.h"
 #include "usb.h"
+#include "virtualusb.h"
 #include "virtualusbcutter.h"
 
 #include <gtest/gtest.h>
@@ -239,13 +240,7 @@ protected:
     {
         ASSERT_TRUE(root.isValid() && jobs.isValid());
         ASSERT_TRUE(usb.DriverLoaded());
-        // The search looks here only; no USB device on the machine can answer for the cutter.
-        usb.SetDeviceFolders(root.path());
-        usb.SetVendorID(0xFFFF);
-        usb.SetProductID(0xFFFF);
-        cutter.SetUSB(&usb);
-        cutter.SetAutoUSB(false);
-        cutter.SetPort(prtUSB);
+        UseVirtualUsb(usb, cutter, root.path());
         cutter.SetLanguage(lngEncapsulated);
         ASSERT_TRUE(sim.Start(QStringLiteral("current"), root.filePath(QStringLiteral("cutter")))) << sim.ErrorString().toStdString();
         server = std::make_unique<BarcodeServer>(cutter);

@@ -1,11 +1,12 @@
 // The connection over USB through VarnoUSB against the virtual cutter's device folders.
+#include "comport.h"
 #include "cuttercommands.h"
 #include "recordingprogress.h"
 #include "usb.h"
 #include "varnocutter.h"
 #include "virtualcutter.h"
+#include "virtualusb.h"
 #include "virtualusbcutter.h"
-#include "comport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,7 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(usb.DriverLoaded());
-        // The search looks here only; no USB device on the machine can answer for the cutter.
-        usb.SetDeviceFolders(root.path());
-        usb.SetVendorID(0xFFFF);
-        usb.SetProductID(0xFFFF);
-        cutter.SetUSB(&usb);
-        cutter.SetAutoUSB(false);
-        cutter.SetPort(prtUSB);
+        UseVirtualUsb(usb, cutter, root.path());
         cutter.OnError = [this](int e) { errors << e; };
     }
 
