@@ -35,6 +35,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString kRecentSection = QStringLiteral("Recent Files");
@@ -44,6 +48,40 @@ QString TextOr(const QString& text, const char* fallback)
 {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
+
+// One version of a file: another program may replace a queued job by a new one of the same
+// name, or write into it, while it goes out.
+struct TFileStamp {
+    bool Exists = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+
+    static TFileStamp Of(const QString& path)
+    {
+        TFileStamp stamp;
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return stamp;
+        stamp.Device = st.st_dev;
+        stamp.Inode = st.st_ino;
+        stamp.Size = st.st_size;
+        stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#else
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return stamp;
+        stamp.Size = info.size();
+        stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+        stamp.Exists = true;
+        return stamp;
+    }
+    bool SameFile(const TFileStamp& o) const { return Device == o.Device && Inode == o.Inode; }
+    bool operator==(const TFileStamp&) const = default;
+};
 
 } // namespace
 
@@ -102,7 +140,9 @@ TCutterContext TMainForm::CutterContext() const
 bool TMainForm::ConfirmMediaFits(const QString& path)
 {
     const TCutterContext cutter = CutterContext();
-    if (cutter.MediaWidth <= 0)
+    // A pipe or device is not read ahead: that would block on one nobody writes into, and
+    // take the bytes the cutter is to get.
+    if (cutter.MediaWidth <= 0 || !QFileInfo(path).isFile())
         return true;
     // A file that is no plot file here still goes out as it is: the cutter may know better.
     const TPlotFile plot = TPlotFile::Read(path);
@@ -412,26 +452,32 @@ void TMainForm::QueuePass()
         ScheduleQueuePass(FQueueRetryMs);
         return;
     }
+    const TFileStamp before = TFileStamp::Of(path);
     FQueueBusy = true;
     const bool sent = SendCutFile(path);
     FQueueBusy = false;
-    if (FAbortRequested)
+    if (FAbortRequested && !sent)
         return; // stays first; the next change of the list sends it again
-    if (!sent) {
-        // A job that did not reach the cutter is never deleted; it leaves the list so that
-        // the queue goes on, and the user is told.
-        const QString note = QStringLiteral("%1: not sent (%2)")
-                                 .arg(QFileInfo(path).fileName(),
-                                     VarnoCutter1->LastFailure().Failed() ? VarnoCutter1->LastFailure().Text()
-                                                                          : QStringLiteral("the transfer ended short"));
+    // A file that is not the one sent (replaced, or written into meanwhile) is a job of its
+    // own: it stays, first in the list, and goes once it has settled.
+    const TFileStamp after = TFileStamp::Of(path);
+    const bool changed = after.Exists && after != before;
+    if (!sent || (changed && after.SameFile(before))) {
+        // A job that did not reach the cutter whole is never deleted; the user is told.
+        const TLinkFailure& failure = VarnoCutter1->LastFailure();
+        const QString why = sent ? QStringLiteral("the file changed while it was sent")
+            : failure.Failed()   ? failure.Text()
+                                 : QStringLiteral("the transfer ended short");
+        const QString note = QStringLiteral("%1: not sent (%2)").arg(QFileInfo(path).fileName(), why);
         FQueueLog << note;
         FPanels[1]->setText(QStringLiteral(" ") + note);
-    } else if (FSettings.DeleteSpooledFiles && QFile::remove(path)) {
+    } else if (!changed && FSettings.DeleteSpooledFiles && QFile::remove(path)) {
         // The folder may have changed while the file went out.
         if (QFileInfo(path).absolutePath() == QDir(FQueue->Folder()).absolutePath())
             FQueue->Forget(QFileInfo(path).fileName());
     }
-    if (!FQueuedFiles.isEmpty() && FQueuedFiles.first() == path)
+    // A failed job leaves the list so that the queue goes on.
+    if (!changed && !FQueuedFiles.isEmpty() && FQueuedFiles.first() == path)
         FQueuedFiles.removeFirst();
     ScheduleQueuePass();
 }

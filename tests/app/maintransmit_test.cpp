@@ -22,9 +22,12 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -431,6 +434,134 @@ TEST_F(Transmit, StopLeavesTheQueuedFileFirstAndTheNextChangeSendsItFirst)
     ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(pn); }, kDeadlineMs));
     EXPECT_EQ(sim.PlotData().right(slow.size() + next.size()), slow + next);
     EXPECT_FALSE(QFile::exists(ps));
+}
+
+// Stop pressed as the last slice was taken: the job reached the cutter whole, so the queue
+// counts it as sent and never sends it a second time.
+TEST_F(Transmit, AStopAfterTheLastSliceDoesNotSendTheQueuedJobTwice)
+{
+    WatchQueue(true);
+    auto form = Show();
+    QProgressBar* bar = form->ProgressBar();
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (form->QueueBusy() && value >= bar->maximum())
+            form->tbbStopClick();
+    });
+    const QByteArray job = Content('J', 30000);
+    const QString path = Write(queue.path(), "job.plt", job);
+    ASSERT_TRUE(AwaitPlot(job.size())) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs)) << "sent whole, so deleted";
+    const QByteArray next = Content('N', 500);
+    Write(queue.path(), "next.plt", next);
+    ASSERT_TRUE(AwaitPlot(job.size() + next.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData(), job + next) << "each job once";
+    EXPECT_TRUE(form->QueueLog().isEmpty()) << form->QueueLog().join('\n').toStdString();
+}
+
+// Another program puts a new job under the name of the one going out: by a new file, by
+// writing the file again, or by adding to it. The new job is never deleted unsent: it goes
+// after the first, and a first transfer that did not carry the file as it now is is reported.
+TEST_F(Transmit, AQueuedJobChangedWhileItGoesOutIsSentAgainAndNeverDeletedUnsent)
+{
+    enum TChange { Replaced, Rewritten, Appended };
+    const struct {
+        const char* how;
+        TChange change;
+    } cases[] = {
+        {"replaced by a new file", Replaced},
+        {"written again in place", Rewritten},
+        {"added to", Appended},
+    };
+    WatchQueue(true);
+    auto form = Show();
+    const QByteArray first = Content('F', 60000);
+    const QByteArray second = Content('S', 3000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        sim.ClearPlotData();
+        const qsizetype logged = form->QueueLog().size();
+        const qint64 received = sim.BytesReceived();
+        sim.SetConsumeRate(20000);
+        const QString path = Write(queue.path(), "job.plt", first);
+        // From the event loop the transfer waits in, as another program's write comes: the
+        // transfer reads the file again only after this.
+        bool changed = false;
+        QTimer changer;
+        changer.setInterval(5);
+        QObject::connect(&changer, &QTimer::timeout, [&] {
+            if (!form->QueueBusy() || sim.BytesReceived() < received + 1000)
+                return;
+            changer.stop();
+            QFile file(path);
+            switch (c.change) {
+            case Replaced:
+                QFile::remove(path);
+                Write(queue.path(), "job.plt", second);
+                break;
+            case Rewritten:
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(second);
+                break;
+            case Appended:
+                if (file.open(QIODevice::Append))
+                    file.write(second);
+                break;
+            }
+            changed = true;
+        });
+        changer.start();
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return changed; }, kDeadlineMs)) << sim.BytesReceived();
+        sim.SetConsumeRate(0);
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs));
+        // A job behind it: once that has arrived, so has everything before it.
+        const QByteArray marker = Content('M', 100);
+        Write(queue.path(), "marker.plt", marker);
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return sim.PlotData().endsWith(marker); }, kDeadlineMs));
+        ASSERT_TRUE(AwaitIdle(form.get()));
+        const QByteArray now = c.change == Appended ? first + second : second;
+        EXPECT_TRUE(sim.PlotData().endsWith(now + marker)) << sim.PlotData().size();
+        if (c.change == Replaced) {
+            EXPECT_TRUE(sim.PlotData() == first + second + marker) << sim.PlotData().size();
+            EXPECT_EQ(form->QueueLog().size(), logged) << form->QueueLog().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(form->QueueLog().size(), logged + 1);
+            EXPECT_TRUE(form->QueueLog().last().startsWith("job.plt: not sent")) << form->QueueLog().last().toStdString();
+        }
+        EXPECT_TRUE(form->QueuedFiles().isEmpty());
+    }
+}
+
+// Transmit File given a directory or a FIFO nobody writes into, with the media known (so the
+// job's width would be looked at first): a message, nothing sent, nothing remembered, no hang.
+TEST_F(Transmit, TransmitFileRefusesADirectoryAndAFifoNobodyWritesInto)
+{
+    auto form = Show();
+    ASSERT_TRUE(ReadInfoView(form.get())) << sim.TranscriptText().toStdString();
+    ASSERT_GT(form->CutterContext().MediaWidth, 0);
+    const QString dir = QDir(data.path()).filePath("folder.plt");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    const QString fifo = QDir(data.path()).filePath("fifo.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir, form->Text(3035) + dir},
+        {fifo, "nothing was written into it"},
+    };
+    const qsizetype sentBefore = sim.PlotData().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs->Messages.clear();
+        dialogs->OpenAnswer = c.path;
+        form->mnuTransmitFileClick();
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, kDeadlineMs));
+        ASSERT_TRUE(AwaitIdle(form.get()));
+        EXPECT_TRUE(dialogs->Messages.first().contains(c.message)) << dialogs->Messages.first().toStdString();
+        EXPECT_TRUE(form->RecentFiles().isEmpty());
+        EXPECT_EQ(sim.PlotData().size(), sentBefore);
+    }
 }
 
 // "Flash" on the command line: no file dialog, a confirmation naming the cutter's firmware,
