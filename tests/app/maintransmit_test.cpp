@@ -564,6 +564,47 @@ TEST_F(Transmit, TransmitFileRefusesADirectoryAndAFifoNobodyWritesInto)
     }
 }
 
+// While a file goes out the window neither closes (Stop would go with it, and the program
+// would run on unseen) nor starts a second transfer.
+TEST_F(Transmit, WhileAFileGoesOutTheWindowNeitherClosesNorStartsAnotherTransfer)
+{
+    auto form = Show();
+    sim.SetConsumeRate(20000);
+    const QByteArray slow = Content('S', 60000);
+    const QString slowPath = Write(data.path(), "slow.plt", slow);
+    const QString otherPath = Write(data.path(), "other.plt", Content('O', 500));
+    bool tried = false;
+    bool closed = false;
+    qsizetype asked = 0;
+    QTimer attempt;
+    attempt.setInterval(5);
+    // From the event loop the transfer waits in, as the user's clicks come.
+    QObject::connect(&attempt, &QTimer::timeout, [&] {
+        if (sim.BytesReceived() < 1000)
+            return;
+        attempt.stop();
+        tried = true;
+        const qsizetype before = dialogs->Asked.size();
+        dialogs->OpenAnswer = otherPath;
+        form->mnuTransmitFileClick();
+        asked = dialogs->Asked.size() - before;
+        closed = form->close();
+        sim.SetConsumeRate(0);
+    });
+    attempt.start();
+    dialogs->OpenAnswer = slowPath;
+    form->mnuTransmitFileClick();
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(asked, 0) << "no second file is asked for";
+    ASSERT_TRUE(AwaitPlot(slow.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.PlotData() == slow) << sim.PlotData().size();
+    EXPECT_EQ(form->RecentFiles(), QStringList({slowPath}));
+    EXPECT_TRUE(form->close()) << "once the file is out";
+}
+
 // "Flash" on the command line: no file dialog, a confirmation naming the cutter's firmware,
 // the switch to 38400 bit/s, the image, and the port's own speed afterwards. A pseudo-terminal
 // takes back the speed it had before the transfer's opening as soon as the program closes it,
