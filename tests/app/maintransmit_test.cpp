@@ -217,6 +217,43 @@ TEST(QueueWatcherRescan, OwnRemovalsDoNotPutOffNewFiles)
     EXPECT_TRUE(reports.first().second.isEmpty()) << "the program's own removals are not reported";
 }
 
+// The watched folder removed and made again (a share reconnected, a clean-up): the files of
+// the new folder are reported, and the watch follows it, so that notifications report again.
+TEST(QueueWatcherFolder, FollowsAFolderRemovedAndMadeAgain)
+{
+    QTemporaryDir parent;
+    const QString folder = QDir(parent.path()).filePath("queue");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    TQueueWatcher watcher;
+    watcher.SetTiming(100, 200);
+    QList<QPair<QStringList, QStringList>> reports;
+    watcher.OnFilesChanged = [&](const QStringList& added, const QStringList& removed) { reports.append({added, removed}); };
+    watcher.SetFolder(folder);
+    watcher.SetActive(true);
+    const auto put = [&](const char* name) {
+        QFile file(QDir(folder).filePath(name));
+        return file.open(QIODevice::WriteOnly);
+    };
+    const auto await = [&](qsizetype count) { return MessagePump::PumpUntil([&] { return reports.size() >= count; }, kDeadlineMs); };
+
+    ASSERT_TRUE(put("a.plt"));
+    ASSERT_TRUE(await(1));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(await(2));
+    EXPECT_EQ(reports.at(1).second, QStringList({"a.plt"}));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(put("b.plt"));
+    ASSERT_TRUE(await(3));
+    EXPECT_EQ(reports.at(2).first, QStringList({"b.plt"}));
+    EXPECT_TRUE(reports.at(2).second.isEmpty());
+
+    // No more rescans: only the watch of the new folder can report the next file.
+    watcher.SetTiming(100, 600000);
+    ASSERT_TRUE(put("c.plt"));
+    ASSERT_TRUE(await(4));
+    EXPECT_EQ(reports.at(3).first, QStringList({"c.plt"}));
+}
+
 // The fault a new user met: a file named on the command line of a running program went nowhere.
 TEST_F(Transmit, HandedOverFilesAreCutByteForByteInOrder)
 {
