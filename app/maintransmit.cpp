@@ -38,6 +38,11 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -82,6 +87,27 @@ struct TFileStamp {
     bool SameFile(const TFileStamp& o) const { return Device == o.Device && Inode == o.Inode; }
     bool operator==(const TFileStamp&) const = default;
 };
+
+// Whether a program (this one included) has the file open for writing. Nothing here can deny
+// others the writing, but a read lease is granted only while nobody writes; it is given back at
+// once. Where no lease is to be had (not the file's owner, a network share) nothing is known.
+bool BeingWritten(int fd)
+{
+#ifdef Q_OS_LINUX
+    // A writer opening the file in between breaks the lease with this signal, which is ignored
+    // unless handled (the default would end the program).
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return false;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
 
 } // namespace
 
@@ -430,6 +456,11 @@ bool TMainForm::QueueFileReady(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A writer may pause for longer than any quiet time: while it holds the file the job waits.
+    if (BeingWritten(file.handle())) {
+        FPanels[1]->setText(QStringLiteral(" %1: waiting while it is being written").arg(QFileInfo(path).fileName()));
+        return false;
+    }
     const QDateTime changed = QFileInfo(file).lastModified();
     return changed.msecsTo(QDateTime::currentDateTime()) >= FQueueSettleMs;
 }

@@ -424,6 +424,30 @@ TEST_F(Transmit, QueueWaitsForAFileStillBeingWritten)
     EXPECT_EQ(sim.PlotData(), first + second + next);
 }
 
+// A writer that pauses longer than the quiet and settling times, the file still open: the job
+// waits until it is closed and goes whole, never cut short at the pause.
+TEST_F(Transmit, AQueuedJobWaitsWhileItsWriterHoldsIt)
+{
+    WatchQueue(true);
+    auto form = Show();
+    const QString path = QDir(queue.path()).filePath("job.plt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray first = Content('F', 4000);
+    const QByteArray second = Content('S', 9000);
+    file.write(first);
+    file.flush();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return form->StatusText(1).contains("job.plt: waiting while it is being written"); }, kDeadlineMs))
+        << form->StatusText(1).toStdString();
+    EXPECT_EQ(sim.BytesReceived(), 0);
+    file.write(second);
+    file.close();
+    ASSERT_TRUE(AwaitPlot(first.size() + second.size())) << "got " << sim.PlotData().size();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.PlotData() == first + second) << sim.PlotData().size();
+}
+
 TEST_F(Transmit, AFailedQueueTransferKeepsItsFile)
 {
     WatchQueue(true);
