@@ -86,9 +86,11 @@ bool TCalibrationDlg::PlotFits(qint32 drawnX, qint32 drawnY)
 }
 
 TCalibrationDlg::TCalibrationDlg(QWidget* parent)
-    : QDialog(parent)
+    : TCutterDialog(parent)
 {
     setObjectName(QStringLiteral("CalibrationDlg"));
+    // The measuring and the storing end the dialog themselves.
+    FIgnoreCloseWhileWorking = true;
     setWindowTitle(QStringLiteral("Calibrate"));
     VarnoInfo1 = new TVarnoInfo(this);
 
@@ -163,22 +165,8 @@ void TCalibrationDlg::SetCaptions(const TResourceLibrary* language, bool showHin
     CancelBtn->setText(LoadText(language, 2300));
 }
 
-void TCalibrationDlg::showEvent(QShowEvent* event)
+void TCalibrationDlg::Closing()
 {
-    QDialog::showEvent(event);
-    if (FActivated)
-        return;
-    FActivated = true;
-    // The measuring waits for the cutter: never inside the show itself.
-    QTimer::singleShot(0, this, &TCalibrationDlg::FormActivate);
-}
-
-void TCalibrationDlg::done(int result)
-{
-    // Not while the cutter is measured or the factors are stored; that work ends the dialog
-    // itself.
-    if (FWorking)
-        return;
     Timer1->stop();
     if (FCutter) {
         if (FCutter->ProgressBar())
@@ -186,7 +174,6 @@ void TCalibrationDlg::done(int result)
         if (FCutter->State() == lsIdle)
             FCutter->Close();
     }
-    QDialog::done(result);
 }
 
 void TCalibrationDlg::SetProgress(int position)

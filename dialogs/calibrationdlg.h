@@ -2,7 +2,8 @@
 
 #include "userprompt.h"
 
-#include <QDialog>
+#include "cutterdialog.h"
+
 #include <QPointer>
 #include <QVector>
 
@@ -20,7 +21,7 @@ class TVarnoInfo;
 //
 // Use: create, SetCaptions, SetCutter, exec. Accepted: new factors were stored (or attempted).
 // The link is closed whenever the dialog closes.
-class TCalibrationDlg : public QDialog {
+class TCalibrationDlg : public TCutterDialog {
     Q_OBJECT
 public:
     explicit TCalibrationDlg(QWidget* parent = nullptr);
@@ -54,8 +55,8 @@ signals:
     void CalibrationStarted(bool started);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShown() override { FormActivate(); }
+    void Closing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,10 +77,8 @@ private:
     const TResourceLibrary* FLanguageLibrary = nullptr;
     TAskUser FAsk;
     bool FDirect = true;
-    bool FActivated = false;
     bool FStarted = false;
     bool FStoring = false;
-    bool FWorking = false;
     bool FTooSmall = false;
     qint32 FDrawnX = 0;
     qint32 FDrawnY = 0;

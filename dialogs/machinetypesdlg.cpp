@@ -34,7 +34,7 @@ bool SendableName(const QByteArray& name)
 } // namespace
 
 TMachineTypesDlg::TMachineTypesDlg(QWidget* parent)
-    : QDialog(parent)
+    : TCutterDialog(parent)
 {
     setObjectName(QStringLiteral("MachineTypesDlg"));
     setWindowTitle(QStringLiteral("Machine Types"));
@@ -107,24 +107,10 @@ void TMachineTypesDlg::AddProgress(int step)
         FCutter->ProgressBar()->SetPosition(FCutter->ProgressBar()->Position() + step);
 }
 
-void TMachineTypesDlg::showEvent(QShowEvent* event)
+void TMachineTypesDlg::Closing()
 {
-    QDialog::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    QTimer::singleShot(0, this, &TMachineTypesDlg::FormShow);
-}
-
-void TMachineTypesDlg::done(int result)
-{
-    if (FWorking) {
-        QTimer::singleShot(0, this, [this, result] { done(result); });
-        return;
-    }
     if (FCutter && FCutter->State() == lsIdle && FCutter->Connected())
         FCutter->Close();
-    QDialog::done(result);
 }
 
 void TMachineTypesDlg::FormShow()

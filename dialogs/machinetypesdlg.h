@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "cutterdialog.h"
+
 #include <QPointer>
 #include <QStringList>
 
@@ -13,7 +14,7 @@ class TVarnoCutter;
 // on OK (or a double click) sends "QUERY " and the chosen name.
 //
 // Use: create, SetCutter, exec. Every step opens and closes the link itself.
-class TMachineTypesDlg : public QDialog {
+class TMachineTypesDlg : public TCutterDialog {
     Q_OBJECT
 public:
     explicit TMachineTypesDlg(QWidget* parent = nullptr);
@@ -36,8 +37,8 @@ signals:
     void ListLoaded(bool loaded);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShown() override { FormShow(); }
+    void Closing() override;
 
 private:
     void FormShow();
@@ -48,9 +49,7 @@ private:
     void AddProgress(int step);
 
     TVarnoCutter* FCutter = nullptr;
-    bool FShown = false;
     bool FLoaded = false;
-    bool FWorking = false;
 
     QListWidget* lbMachineTypes = nullptr;
     QPushButton* OKBtn = nullptr;

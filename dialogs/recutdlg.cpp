@@ -17,7 +17,7 @@
 namespace C = CutterCommands;
 
 TRecutDlg::TRecutDlg(QWidget* parent)
-    : QDialog(parent)
+    : TCutterDialog(parent)
 {
     setObjectName(QStringLiteral("RecutDlg"));
     setWindowTitle(QStringLiteral("Recut"));
@@ -86,27 +86,9 @@ QByteArray TRecutDlg::RecutCommand(int count)
     return C::Recut(count);
 }
 
-void TRecutDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    seRecutCount->setFocus();
-    QTimer::singleShot(0, this, &TRecutDlg::FormActivate);
-}
-
-void TRecutDlg::done(int result)
-{
-    if (FWorking) {
-        QTimer::singleShot(0, this, [this, result] { done(result); });
-        return;
-    }
-    QDialog::done(result);
-}
-
 void TRecutDlg::FormActivate()
 {
+    seRecutCount->setFocus();
     FWorking = true;
     TMenuParameter item;
     const bool ok = FCutter && FCutter->SendPromptedData(C::Menu("RECUT_OFFSET"))
@@ -134,15 +116,11 @@ void TRecutDlg::cmdOkClick()
     if (!FActive)
         return;
     cmdOk->setEnabled(false);
-    QTimer::singleShot(0, this, &TRecutDlg::SendRecut);
+    QTimer::singleShot(0, this, [this] { WhenIdle([this] { SendRecut(); }); });
 }
 
 void TRecutDlg::SendRecut()
 {
-    if (FWorking) {
-        QTimer::singleShot(0, this, &TRecutDlg::SendRecut);
-        return;
-    }
     FWorking = true;
     if (FCutter) {
         // The cutter's answers change nothing here: both go out in any case.

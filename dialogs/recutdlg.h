@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "cutterdialog.h"
+
 #include <QPointer>
 
 class QLabel;
@@ -14,7 +15,7 @@ class TVarnoCutter;
 // OK sends the recut offset and the recut command.
 //
 // Use: create, SetCaptions, SetCutter (link open, opener sent), exec.
-class TRecutDlg : public QDialog {
+class TRecutDlg : public TCutterDialog {
     Q_OBJECT
 public:
     explicit TRecutDlg(QWidget* parent = nullptr);
@@ -33,8 +34,7 @@ signals:
     void Activation(bool activated);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShown() override { FormActivate(); }
 
 private:
     void FormActivate();
@@ -42,9 +42,7 @@ private:
     void tbRecutGapChange(int position);
 
     TVarnoCutter* FCutter = nullptr;
-    bool FShown = false;
     bool FActive = false;
-    bool FWorking = false;
 
     QLabel* lblRecutCount = nullptr;
     QSpinBox* seRecutCount = nullptr;

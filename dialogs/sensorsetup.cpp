@@ -31,7 +31,7 @@ QLabel* Label(QWidget* parent, const char* name)
 } // namespace
 
 TSensorSetup::TSensorSetup(QWidget* parent)
-    : QDialog(parent)
+    : TCutterDialog(parent)
 {
     setObjectName(QStringLiteral("SensorSetup"));
     setWindowTitle(QStringLiteral("Media Sensor Setup"));
@@ -88,25 +88,10 @@ void TSensorSetup::SetIntervals(int firstMs, int nextMs)
     FNextInterval = std::max(0, nextMs);
 }
 
-void TSensorSetup::showEvent(QShowEvent* event)
+void TSensorSetup::Closing()
 {
-    QDialog::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    QTimer::singleShot(0, this, &TSensorSetup::FormActivate);
-}
-
-void TSensorSetup::done(int result)
-{
-    // An exchange under way ends first; the dialog closes when it has.
-    if (FWorking) {
-        QTimer::singleShot(0, this, [this, result] { done(result); });
-        return;
-    }
     FClosed = true;
     SensorTimer->stop();
-    QDialog::done(result);
 }
 
 bool TSensorSetup::Send(const QByteArray& text)
@@ -196,15 +181,11 @@ void TSensorSetup::cmdOkClick()
     cmdOk->setEnabled(false);
     // The level goes out after the button's signal and after a tick under way; the dialog
     // closes when it has.
-    QTimer::singleShot(0, this, &TSensorSetup::SendLevel);
+    QTimer::singleShot(0, this, [this] { WhenIdle([this] { SendLevel(); }); });
 }
 
 void TSensorSetup::SendLevel()
 {
-    if (FWorking) {
-        QTimer::singleShot(0, this, &TSensorSetup::SendLevel);
-        return;
-    }
     SensorTimer->stop();
     FWorking = true;
     Send(C::Set(QByteArray(FRear ? "BACK" : "FRONT") + "_SENSOR_LEVEL", lblCurrent->text().toLatin1()));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "cutterdialog.h"
+
 #include <QPointer>
 
 class QLabel;
@@ -14,7 +15,7 @@ class TVarnoCutter;
 // selection, and lets the user place the switching level between them. OK sends the level.
 //
 // Use: create, SetCutter (link open in the command language, sweeping on), SetRear, exec.
-class TSensorSetup : public QDialog {
+class TSensorSetup : public TCutterDialog {
     Q_OBJECT
 public:
     explicit TSensorSetup(QWidget* parent = nullptr);
@@ -45,8 +46,8 @@ signals:
     void Tick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShown() override { FormActivate(); }
+    void Closing() override;
 
 private:
     void FormActivate();
@@ -57,9 +58,7 @@ private:
     TVarnoCutter* FCutter = nullptr;
     bool FRear = false;
     bool FSecondPhase = false;
-    bool FShown = false;
     bool FActive = false;
-    bool FWorking = false;
     bool FClosed = false;
     int FLevelMin = 0;
     int FLevelMax = 255;
