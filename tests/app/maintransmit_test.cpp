@@ -626,14 +626,15 @@ TEST_F(Transmit, TransmitFileRefusesADirectoryAndAFifoNobodyWritesInto)
 }
 
 // While a file goes out the window neither closes (Stop would go with it, and the program
-// would run on unseen) nor starts a second transfer.
+// would run on unseen) nor starts a second transfer; a file dropped meanwhile goes after it.
 TEST_F(Transmit, WhileAFileGoesOutTheWindowNeitherClosesNorStartsAnotherTransfer)
 {
     auto form = Show();
     sim.SetConsumeRate(20000);
     const QByteArray slow = Content('S', 60000);
     const QString slowPath = Write(data.path(), "slow.plt", slow);
-    const QString otherPath = Write(data.path(), "other.plt", Content('O', 500));
+    const QByteArray other = Content('O', 500);
+    const QString otherPath = Write(data.path(), "other.plt", other);
     bool tried = false;
     bool closed = false;
     qsizetype asked = 0;
@@ -650,6 +651,7 @@ TEST_F(Transmit, WhileAFileGoesOutTheWindowNeitherClosesNorStartsAnotherTransfer
         form->mnuTransmitFileClick();
         asked = dialogs->Asked.size() - before;
         closed = form->close();
+        form->DropFiles({otherPath});
         sim.SetConsumeRate(0);
     });
     attempt.start();
@@ -659,10 +661,10 @@ TEST_F(Transmit, WhileAFileGoesOutTheWindowNeitherClosesNorStartsAnotherTransfer
     EXPECT_FALSE(closed);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(asked, 0) << "no second file is asked for";
-    ASSERT_TRUE(AwaitPlot(slow.size()));
+    ASSERT_TRUE(AwaitPlot(slow.size() + other.size()));
     ASSERT_TRUE(AwaitIdle(form.get()));
-    EXPECT_TRUE(sim.PlotData() == slow) << sim.PlotData().size();
-    EXPECT_EQ(form->RecentFiles(), QStringList({slowPath}));
+    EXPECT_TRUE(sim.PlotData() == slow + other) << "one after the other, whole: " << sim.PlotData().size();
+    EXPECT_EQ(form->RecentFiles(), QStringList({otherPath, slowPath}));
     EXPECT_TRUE(form->close()) << "once the file is out";
 }
 
