@@ -491,7 +491,8 @@ TEST_F(Transmit, StopLeavesTheQueuedFileFirstAndTheNextChangeSendsItFirst)
     sim.ClearPlotData();
     const QByteArray next = Content('N', 500);
     const QString pn = Write(queue.path(), "next.plt", next);
-    ASSERT_TRUE(AwaitPlot(slow.size() + next.size())) << sim.PlotData().size();
+    // What the stopped transfer left on the line arrives first: the wait is for the end.
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return sim.PlotData().endsWith(next); }, kDeadlineMs)) << sim.PlotData().size();
     ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(pn); }, kDeadlineMs));
     EXPECT_EQ(sim.PlotData().right(slow.size() + next.size()), slow + next);
     EXPECT_FALSE(QFile::exists(ps));
