@@ -7,6 +7,7 @@
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
 #include "menusettingsview.h"
+#include "plotpreview.h"
 #include "statusbarlayout.h"
 #include "toolpropertiesview.h"
 #include "userdialogs.h"
@@ -655,6 +656,8 @@ void TMainForm::SetMenuUnits(TMenuUnits units)
     TMenuParameterList* list = MenuParameterList();
     list->Items()->SetMenuUnits(units);
     list->SetMenuUnits(units);
+    if (FQueuePreview)
+        FQueuePreview->Retranslate();
 }
 
 void TMainForm::mnuViewStyleClick(int style)

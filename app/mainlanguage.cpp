@@ -4,12 +4,14 @@
 
 #include "menuparameterlist.h" // before the form, whose header needs it
 #include "menuparamform.h"
+#include "plotpreview.h"
 #include "resourcelibrary.h"
 #include "toolpropertiesview.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -75,6 +77,9 @@ void TMainForm::ApplyCaptions()
         } else if (auto* menu = qobject_cast<QMenu*>(c.Control)) {
             if (!caption.isEmpty())
                 menu->setTitle(caption);
+        } else if (auto* dock = qobject_cast<QDockWidget*>(c.Control)) {
+            if (!caption.isEmpty())
+                dock->setWindowTitle(caption);
         } else if (auto* widget = qobject_cast<QWidget*>(c.Control)) {
             if (!caption.isEmpty()) {
                 if (auto* label = qobject_cast<QLabel*>(widget))
@@ -118,6 +123,8 @@ void TMainForm::ApplyCaptions()
 
     if (FMenuParamForm)
         FMenuParamForm->SetCaptions(FLanguageLibrary);
+    if (FQueuePreview)
+        FQueuePreview->Retranslate();
     UpdateItemListEntries();
 }
 

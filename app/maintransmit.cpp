@@ -131,6 +131,7 @@ void TMainForm::CreateQueuePreview()
 {
     dckQueuePreview = new QDockWidget(QStringLiteral("Next job"), this);
     dckQueuePreview->setObjectName(QStringLiteral("dckQueuePreview"));
+    Caption(dckQueuePreview, 4204);
     FQueuePreview = new TPlotPreview(dckQueuePreview);
     FQueuePreview->setObjectName(QStringLiteral("QueuePreview"));
     dckQueuePreview->setWidget(FQueuePreview);
@@ -174,11 +175,9 @@ bool TMainForm::ConfirmMediaFits(const QString& path)
     const TPlotFile plot = TPlotFile::Read(path);
     if (!plot.Valid() || !PlotEstimate::WiderThanMedia(plot, cutter))
         return true;
-    const QString text = QStringLiteral("%1 reaches %2 mm across the media, but the loaded media is %3 mm wide.\n\n"
-                                        "Send it anyway?")
-                             .arg(QFileInfo(path).fileName())
-                             .arg(PlotEstimate::JobWidth(plot), 0, 'f', 1)
-                             .arg(cutter.MediaWidth, 0, 'f', 1);
+    const bool inches = !MetricUnits();
+    const QString text = Text(4205).arg(QFileInfo(path).fileName(),
+        PlotEstimate::LengthText(PlotEstimate::JobWidth(plot), inches), PlotEstimate::LengthText(cutter.MediaWidth, inches));
     return FDialogs->Message(this, QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
@@ -498,8 +497,8 @@ void TMainForm::QueuePass()
         const TLinkFailure& failure = VarnoCutter1->LastFailure();
         const QString why = sent ? QStringLiteral("the file changed while it was sent")
             : failure.Failed()   ? failure.Text()
-                                 : QStringLiteral("the transfer ended short");
-        const QString note = QStringLiteral("%1: not sent (%2)").arg(QFileInfo(path).fileName(), why);
+                                 : Text(4207);
+        const QString note = Text(4206).arg(QFileInfo(path).fileName(), why);
         FQueueLog << note;
         FPanels[1]->setText(QStringLiteral(" ") + note);
     } else if (!changed && FSettings.DeleteSpooledFiles && QFile::remove(path)) {

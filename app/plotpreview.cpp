@@ -2,6 +2,7 @@
 
 #include "plotfile.h"
 #include "plotsvg.h"
+#include "viewhost.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +23,47 @@ constexpr double kMarginShare = 0.04;
 constexpr double kMaxZoom = 1000;
 // Points nearer than this many pixels to the last one drawn add nothing visible.
 constexpr double kDetailPixels = 0.5;
+
+// The preview's texts in the language library.
+constexpr int stLengths = 4190;
+constexpr int stTime = 4191;
+constexpr int stSpeedSources = 4192; // one per speed source, in their order
+constexpr int stUnknownCommands = 4195;
+constexpr int stTruncated = 4196;
+constexpr int stWider = 4197;
+constexpr int stRefusals = 4198; // one per refusal, from the empty file on
+
+// Everything the preview writes, English in millimetres unless a host words it.
+struct TPreviewWords {
+    PlotEstimate::TWords Summary;
+    QString UnknownCommands = QStringLiteral("%1 unknown commands skipped");
+    QString Truncated = QStringLiteral("only the first part is drawn");
+    QString Wider = QStringLiteral("Wider than the loaded media (%1 across, the media %2)");
+};
+
+TPreviewWords WordsOf(const TViewHost* host)
+{
+    TPreviewWords w;
+    if (!host)
+        return w;
+    // A text the library lacks stays English rather than blank.
+    const auto take = [host](int number, QString& text) {
+        const QString t = host->Text(number);
+        if (!t.isEmpty())
+            text = t;
+    };
+    w.Summary.Inches = !host->MetricUnits();
+    take(stLengths, w.Summary.Lengths);
+    take(stTime, w.Summary.Time);
+    for (size_t i = 0; i < w.Summary.SpeedSources.size(); ++i)
+        take(stSpeedSources + int(i), w.Summary.SpeedSources[i]);
+    for (int r = TPlotFile::rfEmpty; r < TPlotFile::RefusalCount; ++r)
+        take(stRefusals + r - TPlotFile::rfEmpty, w.Summary.Refusals[size_t(r)]);
+    take(stUnknownCommands, w.UnknownCommands);
+    take(stTruncated, w.Truncated);
+    take(stWider, w.Wider);
+    return w;
+}
 
 } // namespace
 
@@ -279,23 +321,39 @@ void TPlotPreview::SetCutter(const TCutterContext& cutter)
     UpdateInfo();
 }
 
+const TViewHost* TPlotPreview::Host() const
+{
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (const auto* host = dynamic_cast<const TViewHost*>(w))
+            return host;
+    return nullptr;
+}
+
+void TPlotPreview::Retranslate()
+{
+    UpdateInfo();
+}
+
 void TPlotPreview::UpdateInfo()
 {
     if (!FPlot) {
         lblPlotInfo->clear();
         return;
     }
+    const TPreviewWords words = WordsOf(Host());
     QString text = QFileInfo(FShownPath).fileName() + (FPlot->Valid() ? QStringLiteral("\n") : QStringLiteral(": "))
-        + PlotEstimate::Summary(*FPlot, FCutter);
+        + PlotEstimate::Summary(*FPlot, FCutter, words.Summary);
     if (FPlot->Valid()) {
         if (FPlot->UnknownCommands() > 0)
-            text += QStringLiteral("\n%1 unknown commands skipped").arg(FPlot->UnknownCommands());
+            text += QLatin1Char('\n') + words.UnknownCommands.arg(FPlot->UnknownCommands());
         if (FPlot->Truncated())
-            text += QStringLiteral("\nonly the first part is drawn");
-        if (PlotEstimate::WiderThanMedia(*FPlot, FCutter))
-            text += QStringLiteral("\nWider than the loaded media (%1 mm across, the media %2 mm)")
-                        .arg(PlotEstimate::JobWidth(*FPlot), 0, 'f', 1)
-                        .arg(FCutter.MediaWidth, 0, 'f', 1);
+            text += QLatin1Char('\n') + words.Truncated;
+        if (PlotEstimate::WiderThanMedia(*FPlot, FCutter)) {
+            const bool inches = words.Summary.Inches;
+            text += QLatin1Char('\n')
+                + words.Wider.arg(PlotEstimate::LengthText(PlotEstimate::JobWidth(*FPlot), inches),
+                    PlotEstimate::LengthText(FCutter.MediaWidth, inches));
+        }
     }
     lblPlotInfo->setText(text);
 }

@@ -11,11 +11,14 @@ class QLabel;
 class QTimer;
 class TPlotCanvas;
 class TPlotFile;
+class TViewHost;
 
 // A cut file drawn to scale: its strokes coloured by tool on the outline of the loaded media
 // (or of the job when the media is not known), its box, and below it the size, lengths and
 // time estimate. Files are read after the event that named them, so a selection that moves
 // quickly reads only where it stops. The wheel zooms, a double click fits the job again.
+// Inside the main window (its dock, or a dialog it opened) the text is in the window's
+// language and units; elsewhere in English and millimetres.
 class TPlotPreview : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +35,8 @@ public:
     const TPlotFile* Plot() const { return FPlot.get(); }
     QString InfoText() const;
     bool Pending() const;
+    // The text worded again, after the window's language or units changed.
+    void Retranslate();
 
     // 1: the whole job fits the view.
     double Zoom() const;
@@ -47,6 +52,7 @@ signals:
 private:
     void ReadPending();
     void UpdateInfo();
+    const TViewHost* Host() const;
 
     TPlotCanvas* FCanvas = nullptr;
     QLabel* lblPlotInfo = nullptr;

@@ -5,7 +5,6 @@
 #include "linkfailure.h"
 #include "programsettings.h"
 #include "settingsstore.h"
-#include "usb.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
@@ -275,6 +274,8 @@ void BarcodeServer::CollectTimer()
         // Stopped while the read waited: the link is closed now that it is free.
         if (std::exchange(FStopRequested, false))
             Suspend();
+        else if (const TUSBLink* link = FCutter.USB(); link && link->LastFailure().Cause == fcLineFailed)
+            LinkLost(link->LastFailure());
     });
 }
 
@@ -283,14 +284,12 @@ void BarcodeServer::Collect()
     QByteArray received;
     if (FCutter.Port() == prtUSB && FCutter.USB()) {
         TUSBLink* link = FCutter.USB();
-        auto* usb = dynamic_cast<TUSB*>(link);
-        const int timeOut = usb ? usb->ReadWriteTimeOut() : 0;
-        if (usb)
-            usb->SetReadWriteTimeOut(kUsbLookMs);
+        // The read delivers events: the server may be gone when it returns.
+        const QPointer<BarcodeServer> self(this);
         if (link->Connected())
-            link->ReadStr(&received, kUsbReadBytes);
-        if (usb)
-            usb->SetReadWriteTimeOut(timeOut);
+            link->LookStr(&received, kUsbReadBytes, kUsbLookMs);
+        if (!self)
+            return;
     } else if (TComPort* port = FCutter.ComPort(); port && port->Connected() && port->InputCount() > 0) {
         // Everything there is taken; no purge after it, which would throw away what came
         // between the read and the purge (a barcode, in a busy moment).
@@ -301,6 +300,17 @@ void BarcodeServer::Collect()
     FBuffer += received;
     if (FBuffer.size() > MaxBufferBytes)
         FBuffer.remove(0, FBuffer.size() - MaxBufferBytes);
+}
+
+// The cutter went away while served (unplugged, switched off): serving ends and says why.
+void BarcodeServer::LinkLost(const TLinkFailure& failure)
+{
+    Suspend();
+    FPending.clear();
+    Message(QStringLiteral("SERVER: Cutter link lost, server stopped!"));
+    Message(QStringLiteral("SERVER: ") + failure.Text());
+    if (OnStopped)
+        OnStopped();
 }
 
 void BarcodeServer::ParseTimer()

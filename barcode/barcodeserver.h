@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comport.h"
+#include "linkfailure.h"
 
 #include <QByteArray>
 #include <QList>
@@ -87,7 +88,8 @@ public:
     std::function<void()> OnClearLogs;
     // A barcode's file went out (complete or not, with the bytes taken).
     std::function<void(const QString& path, qint64 written, bool complete)> OnFileSent;
-    // The server ended by itself: the link could not be opened again after a transfer.
+    // The server ended by itself: the link was lost while serving, or could not be opened again
+    // after a transfer.
     std::function<void()> OnStopped;
 
 private:
@@ -100,6 +102,7 @@ private:
     void Suspend();
     void CollectTimer();
     void Collect();
+    void LinkLost(const TLinkFailure& failure);
     void ParseTimer();
     void Handle(const TMessage& message);
     void ScheduleSend(int delayMs);

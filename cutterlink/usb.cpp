@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -243,6 +245,7 @@ void TUSB::Open()
     FTimedOut = false;
     FPipeFailed = false;
     FTxFree = 0;
+    FBadStatus.clear();
     FFailure = TLinkFailure();
     if (!FOpenFile) {
         SetFailure(fcUSBOpen, "open", QStringLiteral("the USB driver %1 is not loaded").arg(DriverFileName(FDriver)));
@@ -300,50 +303,49 @@ bool TUSB::OpenPipes()
         return false;
     }
     qCDebug(lcLineTraffic).noquote() << "USB: pipes" << names[0] << names[1] << names[2] << "open";
-    if (!DiscardStaleInput()) {
-        FConnected = false;
-        const TLinkFailure failure = FFailure;
-        Close();
-        FFailure = failure;
-        return false;
-    }
-    if (FFlowControl == fcSoftware)
+    if (DiscardStaleInput() && FFlowControl == fcSoftware)
         FTxFree = GetTxBufferFree();
-    if (FPipeFailed) {
-        const TLinkFailure failure = FFailure;
-        Close();
-        FFailure = failure;
+    if (FAborted && !FFailure.Failed())
+        SetFailure(fcAborted, "open", QStringLiteral("opening aborted"));
+    if (!FFailure.Failed())
+        return true;
+    FConnected = false;
+    const TLinkFailure failure = FFailure;
+    Close();
+    FFailure = failure;
+    if (FPipeFailed)
         FFailure.Cause = fcUSBOpen;
-        return false;
-    }
-    return true;
+    return false;
 }
 
-// Replies left over from an earlier program are not ours. A device that keeps talking for a
-// whole time-out is not one we can use.
+// Replies left over from an earlier program are not ours: all there is goes at once, then the
+// line must stay silent for a poll. A device that keeps talking for a whole time-out is not one
+// we can use.
 bool TUSB::DiscardStaleInput()
 {
-    QByteArray scratch(FBuffer.InputSize(), Qt::Uninitialized);
+    char scratch[4096];
     EnableTimer();
     DelayMS(kPollMs);
     for (;;) {
-        const int n = FReadPipe.ReadNow(scratch.data(), int(scratch.size()));
+        int n = 0;
+        int total = 0;
+        while ((n = FReadPipe.ReadNow(scratch, int(sizeof scratch))) > 0)
+            total += n;
         if (n < 0) {
             PipeFailed(FReadPipe.Error(), "open");
             FFailure.Cause = fcUSBOpen;
             return false;
         }
-        if (n == 0)
+        if (total == 0 || Stopped())
             break;
-        if (FTimedOut) {
-            SetFailure(fcUSBOpen, "open", QStringLiteral("the cutter does not stop sending"));
-            return false;
-        }
         DelayMS(kPollMs);
     }
     DisableTimer();
-    FTimedOut = false;
-    return true;
+    if (FTimedOut) {
+        SetFailure(fcUSBOpen, "open", QStringLiteral("the cutter does not stop sending"));
+        return false;
+    }
+    return !FAborted;
 }
 
 void TUSB::ShowProgressControls(bool visible)
@@ -378,19 +380,44 @@ int TUSB::ReadStatus()
         PipeFailed(FStatusPipe.Error(), "status");
         return -1;
     }
-    // Under a call's time-out that time-out decides; otherwise a bounded wait.
-    const int ms = FTimer->isActive() ? -1 : kStatusWaitMs;
-    if (!FStatusPipe.WaitReadable(ms, [this] { return Stopped(); }))
+    // Under a call's time-out that time-out decides; otherwise a bounded wait, no longer than
+    // the time-out a call would have.
+    const int bound = FReadWriteTimeOut > 0 ? std::min(kStatusWaitMs, FReadWriteTimeOut) : kStatusWaitMs;
+    const int ms = FTimer->isActive() ? -1 : bound;
+    const auto stop = [this] { return Stopped(); };
+    if (!FStatusPipe.WaitReadable(ms, stop))
         return -1;
-    char report[kStatusBytes + 1];
-    const int n = FStatusPipe.ReadNow(report, kStatusBytes);
-    if (n < 0)
-        PipeFailed(FStatusPipe.Error(), "status");
-    if (n <= 0)
-        return -1;
+    // A report may come in pieces: it ends with its line, or when the pipe falls silent.
+    QByteArray text;
+    while (!text.endsWith('\n') && text.size() < kStatusBytes * 4) {
+        char piece[kStatusBytes];
+        const int n = FStatusPipe.ReadNow(piece, kStatusBytes);
+        if (n < 0) {
+            PipeFailed(FStatusPipe.Error(), "status");
+            return -1;
+        }
+        if (n == 0 && (text.isEmpty() || !FStatusPipe.WaitReadable(kPollMs, stop)))
+            break;
+        text.append(piece, n);
+    }
+    return text.isEmpty() ? -1 : ParseStatus(text);
+}
+
+int TUSB::ParseStatus(const QByteArray& text)
+{
+    QByteArray newest;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            newest = line.trimmed();
+    }
     bool ok = false;
-    const int free = QByteArray(report, n).trimmed().toInt(&ok);
-    return ok ? std::max(0, free) : 0;
+    const qlonglong free = newest.toLongLong(&ok);
+    if (!ok) {
+        FBadStatus = newest;
+        return 0;
+    }
+    FBadStatus.clear();
+    return int(std::clamp<qlonglong>(free, 0, INT_MAX));
 }
 
 int TUSB::GetTxBufferFree()
@@ -492,10 +519,10 @@ int TUSB::Write(const char* data, int count)
     DisableTimer();
     if (written < count && !FFailure.Failed()) {
         const QByteArray step(data, std::min(count, 64));
-        if (FTimedOut)
-            SetFailure(fcTimeOut, step, QStringLiteral("%1 of %2 bytes written").arg(written).arg(count));
-        else
-            SetFailure(fcAborted, step, QStringLiteral("%1 of %2 bytes written").arg(written).arg(count));
+        QString detail = QStringLiteral("%1 of %2 bytes written").arg(written).arg(count);
+        if (!FBadStatus.isEmpty())
+            detail += QStringLiteral("; the cutter's status report is no number: ") + PrintableBytes(FBadStatus);
+        SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, detail);
     }
     if (FTimedOut && OnTimeOut)
         OnTimeOut();
@@ -509,6 +536,40 @@ int TUSB::Write(const char* data, int count)
 int TUSB::WriteStr(const QByteArray& text)
 {
     return Write(text.constData(), int(text.size()));
+}
+
+// Written is not yet received: bytes may still wait in the pipe, and a device unplugged now
+// never gets them. The call's time-out and Abort end the wait.
+bool TUSB::WaitTaken(const QByteArray& step, qint64* total)
+{
+    if (!FWritePipe.Valid())
+        return false;
+    const bool stoppedBefore = Stopped();
+    EnableTimer();
+    int unsent = FWritePipe.Unsent();
+    while (unsent > 0 && !Stopped() && !FWritePipe.HungUp()) {
+        DelayMS(kPollMs);
+        unsent = FWritePipe.Unsent();
+    }
+    DisableTimer();
+    if (!stoppedBefore && FTimedOut && OnTimeOut)
+        OnTimeOut();
+    else if (!stoppedBefore && FAborted && OnAbort)
+        OnAbort();
+    const qint64 written = *total;
+    // A socket counts its queue with overhead: the total left is at most what the cutter took.
+    if (unsent > 0)
+        *total -= std::min<qint64>(unsent, *total);
+    if (FFailure.Failed())
+        return false;
+    // A device that hung up may have dropped what it had not taken: no success then.
+    if (FWritePipe.HungUp()) {
+        PipeFailed(FWritePipe.Error(), step);
+        FFailure.Detail += QStringLiteral("; %1 bytes written, the last of them perhaps lost").arg(written);
+    } else if (unsent > 0) {
+        SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes written, not all taken by the cutter").arg(written));
+    }
+    return !FFailure.Failed();
 }
 
 // --- reading ---
@@ -565,16 +626,15 @@ int TUSB::Read(char* buffer, int capacity)
     if (total < capacity)
         buffer[total] = 0;
     buffer[capacity - 1] = 0;
+    // A reply the time-out or Abort cut short is a failure too, with the bytes that came.
     if (FTimedOut) {
-        if (total == 0) {
+        SetFailure(fcTimeOut, "read", total > 0 ? QStringLiteral("%1 bytes came").arg(total) : QString());
+        if (total == 0)
             total = -1;
-            SetFailure(fcTimeOut, "read");
-        }
         if (OnTimeOut)
             OnTimeOut();
     } else if (FAborted) {
-        if (total == 0)
-            SetFailure(fcAborted, "read");
+        SetFailure(fcAborted, "read", total > 0 ? QStringLiteral("%1 bytes came").arg(total) : QString());
         if (OnAbort)
             OnAbort();
     }
@@ -591,6 +651,24 @@ int TUSB::ReadStr(QByteArray* out, int capacity)
     if (n > 0)
         *out = buffer.left(n);
     return n;
+}
+
+int TUSB::LookStr(QByteArray* out, int capacity, int ms)
+{
+    // The look's own time-out ends it like a silent line; one that was there before stays.
+    const bool timedOut = FTimedOut;
+    const TLinkFailure failure = FFailure;
+    const int timeOut = FReadWriteTimeOut;
+    const auto onTimeOut = std::exchange(OnTimeOut, nullptr);
+    SetReadWriteTimeOut(std::max(1, ms));
+    const int n = ReadStr(out, capacity);
+    SetReadWriteTimeOut(timeOut);
+    OnTimeOut = onTimeOut;
+    if (FTimedOut && !timedOut) {
+        FTimedOut = false;
+        FFailure = failure;
+    }
+    return FPipeFailed ? -1 : std::max(0, n);
 }
 
 // --- whole files ---
@@ -667,6 +745,9 @@ int TUSB::WriteFile(const QString& path)
         SetFailure(fcFileRead, step, file.errorString());
     else if (Stopped() && !FFailure.Failed())
         SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes sent").arg(total));
+    // Counted are the bytes the cutter took, whatever ended the file.
+    if (!FOutputFile)
+        WaitTaken(step, &total);
     Close();
     file.close();
     if (FShowProgress) {

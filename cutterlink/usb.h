@@ -93,6 +93,7 @@ public:
     // Bytes read (the text is terminated within capacity), or -1.
     int Read(char* buffer, int capacity);
     int ReadStr(QByteArray* out, int capacity = 8192) override;
+    int LookStr(QByteArray* out, int capacity, int ms) override;
     int WriteFile(const QString& path) override;
     int GetTxBufferFree();
     static qint64 FileSize(const QString& path);
@@ -136,9 +137,13 @@ private:
     // One slice to the write pipe, waiting while it is full; -1 after a failure.
     int WriteSlice(const char* data, int count);
     int AdmittedBytes(int slice, int left) const;
+    // Waits until the device has taken what was written; total drops to at most what it took.
+    bool WaitTaken(const QByteArray& step, qint64* total);
     bool WaitForRoom(int slice);
     // One status report: the free space, or -1 when none came.
     int ReadStatus();
+    // The free space of what the status pipe brought: its newest report, 0 when unreadable.
+    int ParseStatus(const QByteArray& text);
     int ReadPoll(char* data, int capacity, bool* failed);
     void PipeFailed(int error, const QByteArray& step);
     void ConfigureDriver();
@@ -172,6 +177,7 @@ private:
     TUSBPipe FStatusPipe;
     std::unique_ptr<QFile> FOutputFile;
     int FTxFree = 0;
+    QByteArray FBadStatus; // the last status report that was no number, for the failure
     bool FAborted = false;
     bool FTimedOut = false;
     bool FPipeFailed = false;

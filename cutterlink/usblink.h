@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 // What the cutter connection asks of the USB transport. The USB component implements it; the
@@ -22,6 +23,13 @@ public:
     virtual int WriteStr(const QByteArray& text) = 0;
     // Reads until the line falls silent, at most capacity bytes; the read result.
     virtual int ReadStr(QByteArray* out, int capacity = 8192) = 0;
+    // Takes what has come or comes within ms, read until the line falls silent: bytes read, or
+    // -1 when the link failed. Nothing coming is no failure and leaves the link as it was.
+    virtual int LookStr(QByteArray* out, int capacity, int ms)
+    {
+        (void)ms;
+        return std::max(0, ReadStr(out, capacity));
+    }
     // A whole file with progress; bytes written, 0 when the file or device cannot be opened.
     virtual int WriteFile(const QString& path) = 0;
     virtual void Abort() = 0;

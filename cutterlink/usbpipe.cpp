@@ -4,11 +4,14 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +71,9 @@ TUSBPipe::TUSBPipe(int fd)
         return;
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
     struct stat st{};
-    FSocket = ::fstat(FFd, &st) == 0 && S_ISSOCK(st.st_mode);
+    const bool known = ::fstat(FFd, &st) == 0;
+    FSocket = known && S_ISSOCK(st.st_mode);
+    FFifo = known && S_ISFIFO(st.st_mode);
 }
 
 TUSBPipe::~TUSBPipe()
@@ -79,6 +84,7 @@ TUSBPipe::~TUSBPipe()
 TUSBPipe::TUSBPipe(TUSBPipe&& other) noexcept
     : FFd(std::exchange(other.FFd, -1))
     , FSocket(other.FSocket)
+    , FFifo(other.FFifo)
     , FError(other.FError)
 {
 }
@@ -89,6 +95,7 @@ TUSBPipe& TUSBPipe::operator=(TUSBPipe&& other) noexcept
         Close();
         FFd = std::exchange(other.FFd, -1);
         FSocket = other.FSocket;
+        FFifo = other.FFifo;
         FError = other.FError;
     }
     return *this;
@@ -187,6 +194,26 @@ bool TUSBPipe::RequestReport()
     if (!FSocket)
         return FFd >= 0;
     return WriteNow("?", 1) == 1;
+}
+
+int TUSBPipe::Unsent() const
+{
+    // A socket's queue counts until the far end has read; a FIFO holds what its reader has not.
+    int n = 0;
+    if (FFd < 0 || !(FSocket || FFifo) || ::ioctl(FFd, FSocket ? SIOCOUTQ : FIONREAD, &n) != 0)
+        return 0;
+    return std::max(0, n);
+}
+
+bool TUSBPipe::HungUp()
+{
+    if (FFd < 0)
+        return true;
+    pollfd p{FFd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLERR | POLLHUP)))
+        return false;
+    FError = EPIPE;
+    return true;
 }
 
 QString TUSBPipe::ErrorText(int error)

@@ -48,6 +48,10 @@ public:
     bool WaitWritable(int ms, const std::function<bool()>& stop);
     // Asks a status pipe for a report; a pipe that reports by itself needs no asking.
     bool RequestReport();
+    // Bytes written that the device has not taken yet (0 when the pipe cannot tell).
+    int Unsent() const;
+    // The device has closed its end (unplugged): what it had not taken is lost.
+    bool HungUp();
 
     int Error() const { return FError; }
     // An error number in words.
@@ -58,5 +62,6 @@ private:
 
     int FFd = -1;
     bool FSocket = false;
+    bool FFifo = false;
     int FError = 0;
 };

@@ -172,10 +172,9 @@ void TPlotBuilder::Finish()
     if (FFile->FHasCut)
         FFile->FBounds = QRectF(QPointF(FMinX, FMinY), QPointF(FMaxX, FMaxY));
     if (FFile->FKnown == 0) {
-        FFile->FError = QStringLiteral("no HPGL or DMPL commands found");
+        FFile->FRefusal = TPlotFile::rfNoCommands;
     } else if (FFile->FUnknown > FFile->FKnown) {
-        FFile->FError = QStringLiteral("mostly unknown commands (%1 of %2)")
-                            .arg(FFile->FUnknown)
-                            .arg(FFile->FUnknown + FFile->FKnown);
+        FFile->FRefusal = TPlotFile::rfMostlyUnknown;
+        FFile->FDetails = {QString::number(FFile->FUnknown), QString::number(FFile->FUnknown + FFile->FKnown)};
     }
 }

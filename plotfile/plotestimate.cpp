@@ -10,10 +10,19 @@ namespace PlotEstimate {
 namespace {
 
 constexpr double kWidthTolerance = 0.05; // mm: rounding in the file's units
+constexpr double kMmPerInch = 25.4;
+// Speeds in English units are shown as the menu list shows the cutter's speed setting.
+constexpr double kMmPerSecondPerIps = 25;
 
-QString Mm(double v)
+// A length in the unit chosen, without the unit.
+QString Figure(double mm, bool inches)
 {
-    return QString::number(v, 'f', 1);
+    return inches ? QString::number(mm / kMmPerInch, 'f', 2) : QString::number(mm, 'f', 1);
+}
+
+QString Unit(bool inches)
+{
+    return inches ? QStringLiteral("inch") : QStringLiteral("mm");
 }
 
 } // namespace
@@ -48,10 +57,17 @@ QString DurationText(double seconds)
     return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString SpeedText(const TEstimate& estimate)
+QString SpeedText(const TEstimate& estimate, const TWords& words)
 {
-    static const char* const sources[] = {"the cutter's setting", "asked by the file", "default speed, no cutter read"};
-    return QStringLiteral("%1 mm/s (%2)").arg(std::lround(estimate.Velocity)).arg(QLatin1String(sources[estimate.Source]));
+    const double speed = words.Inches ? estimate.Velocity / kMmPerSecondPerIps : estimate.Velocity;
+    return QStringLiteral("%1 %2 (%3)")
+        .arg(QString::number(std::lround(speed)), words.Inches ? QStringLiteral("in/s") : QStringLiteral("mm/s"),
+            words.SpeedSources[estimate.Source]);
+}
+
+QString LengthText(double mm, bool inches)
+{
+    return Figure(mm, inches) + QLatin1Char(' ') + Unit(inches);
 }
 
 double JobWidth(const TPlotFile& file)
@@ -67,15 +83,17 @@ bool WiderThanMedia(const TPlotFile& file, const TCutterContext& cutter)
     return cutter.MediaWidth > 0 && JobWidth(file) > cutter.MediaWidth + kWidthTolerance;
 }
 
-QString Summary(const TPlotFile& file, const TCutterContext& cutter)
+QString Summary(const TPlotFile& file, const TCutterContext& cutter, const TWords& words)
 {
     if (!file.Valid())
-        return file.Error();
+        return file.Error(words.Refusals);
     const QRectF b = file.Bounds();
     const TEstimate e = Estimate(file, cutter);
-    return QStringLiteral("%1 x %2 mm (%3)\ncut %4 mm, moved %5 mm with the tool up\nabout %6 at %7")
-        .arg(Mm(b.width()), Mm(b.height()), file.LanguageName(), Mm(file.CutLength()), Mm(file.MoveLength()),
-            DurationText(e.Seconds), SpeedText(e));
+    const bool in = words.Inches;
+    return QStringLiteral("%1 x %2 %3 (%4)")
+               .arg(Figure(b.width(), in), Figure(b.height(), in), Unit(in), file.LanguageName())
+        + QLatin1Char('\n') + words.Lengths.arg(LengthText(file.CutLength(), in), LengthText(file.MoveLength(), in))
+        + QLatin1Char('\n') + words.Time.arg(DurationText(e.Seconds), SpeedText(e, words));
 }
 
 } // namespace PlotEstimate

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr qsizetype kSniffBytes = 64 * 1024;
+constexpr qint64 kReadPiece = 1 << 20;
 
 // Bytes that never stand in a plot file's text: control characters other than blanks, line
 // breaks, escape and the label terminator.
@@ -20,11 +21,40 @@ bool IsBinary(char c)
 
 } // namespace
 
-TPlotFile TPlotFile::Refused(const QString& reason)
+TPlotFile TPlotFile::Refused(TRefusal reason, const QStringList& details)
 {
     TPlotFile file;
-    file.FError = reason;
+    file.FRefusal = reason;
+    file.FDetails = details;
     return file;
+}
+
+const TPlotFile::TRefusalTexts& TPlotFile::EnglishRefusals()
+{
+    static const TRefusalTexts texts = {
+        QString(),
+        QStringLiteral("the file is empty"),
+        QStringLiteral("binary data (%1 control bytes in the first %2), not a plot file"),
+        QStringLiteral("cannot open the file (%1)"),
+        QStringLiteral("the file is larger than %1 MB"),
+        QStringLiteral("not a plot file: no HPGL or DMPL commands found"),
+        QStringLiteral("not a plot file: mostly unknown commands (%1 of %2)"),
+    };
+    return texts;
+}
+
+QString TPlotFile::Error(const TRefusalTexts& texts) const
+{
+    const QString& text = texts[FRefusal];
+    // Both details in one pass: a system error may itself hold a "%2".
+    switch (FDetails.size()) {
+    case 0:
+        return text;
+    case 1:
+        return text.arg(FDetails[0]);
+    default:
+        return text.arg(FDetails[0], FDetails[1]);
+    }
 }
 
 QString TPlotFile::LanguageName() const
@@ -43,16 +73,14 @@ QString TPlotFile::LanguageName() const
 TPlotFile TPlotFile::Parse(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return Refused(QStringLiteral("the file is empty"));
+        return Refused(rfEmpty);
     const QByteArrayView head = bytes.first(qMin(bytes.size(), kSniffBytes));
     qsizetype binary = 0;
     for (char c : head)
         binary += IsBinary(c);
     // A stray control byte is tolerated; a firmware image or a picture has them everywhere.
     if (binary > head.size() / 100 + 2)
-        return Refused(QStringLiteral("binary data (%1 control bytes in the first %2), not a plot file")
-                           .arg(binary)
-                           .arg(head.size()));
+        return Refused(rfBinary, {QString::number(binary), QString::number(head.size())});
     // DMPL input starts with ";:", which HPGL never writes.
     const bool dmpl = head.indexOf(QByteArrayView(";:")) >= 0;
     TPlotFile file;
@@ -62,8 +90,6 @@ TPlotFile TPlotFile::Parse(QByteArrayView bytes)
     else
         THpglReader(bytes, builder).Run();
     builder.Finish();
-    if (!file.Valid())
-        file.FError = QStringLiteral("not a plot file: ") + file.FError;
     return file;
 }
 
@@ -71,9 +97,9 @@ TPlotFile TPlotFile::Read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return Refused(QStringLiteral("cannot open the file (%1)").arg(f.errorString()));
+        return Refused(rfCannotOpen, {f.errorString()});
     if (f.size() > MaxFileSize)
-        return Refused(QStringLiteral("the file is larger than %1 MB").arg(MaxFileSize >> 20));
+        return Refused(rfTooLarge, {QString::number(MaxFileSize >> 20)});
     if (f.size() > 0) {
         if (const uchar* data = f.map(0, f.size())) {
             TPlotFile file = Parse(QByteArrayView(reinterpret_cast<const char*>(data), f.size()));
@@ -81,9 +107,16 @@ TPlotFile TPlotFile::Read(const QString& path)
             return file;
         }
     }
-    // Not mappable (a pipe, a pseudo-file): read it, as far as the limit.
-    const QByteArray bytes = f.read(MaxFileSize + 1);
+    // Not mappable (a pipe, a pseudo-file, an empty file still being written): read it in
+    // pieces, as far as the limit. One read of the limit would reserve all of it at once.
+    QByteArray bytes;
+    while (bytes.size() <= MaxFileSize) {
+        const QByteArray piece = f.read(kReadPiece);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > MaxFileSize)
-        return Refused(QStringLiteral("the file is larger than %1 MB").arg(MaxFileSize >> 20));
+        return Refused(rfTooLarge, {QString::number(MaxFileSize >> 20)});
     return Parse(bytes);
 }

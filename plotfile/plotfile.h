@@ -3,7 +3,9 @@
 #include <QByteArrayView>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <vector>
 
 // A point of a drawing, in millimetres from the cutter's origin: X along the media (the feed),
@@ -33,6 +35,12 @@ struct TToolSummary {
 class TPlotFile {
 public:
     enum TLanguage { plNone, plHpgl, plDmpl };
+    // Why a file was refused. The reason is kept as a code and its details so that a caller
+    // can word it in its own language.
+    enum TRefusal { rfNone, rfEmpty, rfBinary, rfCannotOpen, rfTooLarge, rfNoCommands, rfMostlyUnknown };
+    static constexpr int RefusalCount = rfMostlyUnknown + 1;
+    // One text per refusal; the details stand in for %1 and %2.
+    using TRefusalTexts = std::array<QString, RefusalCount>;
 
     // Reads a file (mapped, not copied); refused with the reason when it cannot be read.
     static TPlotFile Read(const QString& path);
@@ -43,8 +51,16 @@ public:
     // Points kept for drawing; beyond them the lengths and the size are still counted.
     static constexpr qsizetype MaxPoints = qsizetype(8) << 20;
 
-    bool Valid() const { return FError.isEmpty(); }
-    QString Error() const { return FError; }
+    bool Valid() const { return FRefusal == rfNone; }
+    TRefusal Refusal() const { return FRefusal; }
+    // The figures of the reason: the control bytes and the bytes looked at (rfBinary), the
+    // system's error (rfCannotOpen), the limit in MB (rfTooLarge), the unknown and all
+    // commands (rfMostlyUnknown).
+    const QStringList& RefusalDetails() const { return FDetails; }
+    // The reason in English, as orvanta-cli prints it; empty when the file was read.
+    QString Error() const { return Error(EnglishRefusals()); }
+    QString Error(const TRefusalTexts& texts) const;
+    static const TRefusalTexts& EnglishRefusals();
     TLanguage Language() const { return FLanguage; }
     QString LanguageName() const;
 
@@ -69,9 +85,10 @@ public:
 
 private:
     friend class TPlotBuilder;
-    static TPlotFile Refused(const QString& reason);
+    static TPlotFile Refused(TRefusal reason, const QStringList& details = {});
 
-    QString FError;
+    TRefusal FRefusal = rfNone;
+    QStringList FDetails;
     TLanguage FLanguage = plNone;
     std::vector<TToolSummary> FTools;
     std::vector<TPlotPath> FPaths;

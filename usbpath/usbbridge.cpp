@@ -4,7 +4,9 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,6 +27,7 @@ struct TPipeWork {
 };
 
 // Waits until the socket has the event or is closed by the caller; false when the pipe ends.
+// What the caller wrote before closing is still there to read.
 bool WaitSocket(const TPipeWork& w, short event)
 {
     while (!w.Stop->load()) {
@@ -34,12 +37,12 @@ bool WaitSocket(const TPipeWork& w, short event)
             return false;
         if (rc <= 0)
             continue;
-        if (p.revents & (POLLERR | POLLNVAL | POLLHUP))
+        if (event == POLLIN && (p.revents & POLLIN))
+            return true;
+        if (p.revents & (POLLERR | POLLNVAL | POLLHUP | POLLRDHUP))
             return false;
         if (p.revents & event)
             return true;
-        if (p.revents & POLLRDHUP)
-            return event == POLLIN; // what was written before the close is still read
     }
     return false;
 }
@@ -66,12 +69,38 @@ bool SendAll(const TPipeWork& w, const unsigned char* data, int length)
     return true;
 }
 
-// The caller's bytes to an OUT endpoint. A device that is busy (time-out) is asked again.
+// Moves bytes the caller wrote (peeked, still queued in the socket) to the device and takes
+// from the socket only what the device took: what the caller still has queued has not reached
+// the device. A busy device (time-out) is asked again; once the caller has gone, for kDrainMs.
+bool Deliver(const TPipeWork& w, unsigned char* data, int length)
+{
+    int done = 0;
+    unsigned idleMs = 0;
+    while (done < length && !w.Stop->load()) {
+        int moved = 0;
+        const int rc = w.Device->Transfer(w.Endpoint, data + done, length - done, &moved, TUsbBridge::kPollMs);
+        if (moved > 0) {
+            if (::recv(w.Fd.Get(), data + done, size_t(moved), MSG_DONTWAIT) != moved)
+                return false;
+            done += moved;
+            idleMs = 0;
+        }
+        if (rc == 0)
+            continue;
+        if (rc != LIBUSB_ERROR_TIMEOUT)
+            return false;
+        if (moved == 0 && CallerGone(w) && (idleMs += TUsbBridge::kPollMs) >= TUsbBridge::kDrainMs)
+            return false;
+    }
+    return done == length;
+}
+
+// The caller's bytes to an OUT endpoint.
 void ServeOut(TPipeWork w)
 {
     std::vector<unsigned char> buffer(kChunk);
     while (WaitSocket(w, POLLIN)) {
-        const ssize_t n = ::recv(w.Fd.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        const ssize_t n = ::recv(w.Fd.Get(), buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
         if (n == 0)
             return;
         if (n < 0) {
@@ -79,14 +108,8 @@ void ServeOut(TPipeWork w)
                 continue;
             return;
         }
-        int done = 0;
-        while (done < n && !w.Stop->load()) {
-            int moved = 0;
-            const int rc = w.Device->Transfer(w.Endpoint, buffer.data() + done, int(n) - done, &moved, TUsbBridge::kPollMs);
-            done += moved;
-            if ((rc != 0 && rc != LIBUSB_ERROR_TIMEOUT) || (rc != 0 && CallerGone(w)))
-                return;
-        }
+        if (!Deliver(w, buffer.data(), int(n)))
+            return;
     }
 }
 
@@ -148,8 +171,20 @@ TUsbBridge::~TUsbBridge()
     Reap(true);
 }
 
+void TUsbBridge::AwaitEndpoint(const TUsbHandle* device, uint8_t endpoint)
+{
+    // A pipe whose caller has gone ends within its transfer's time-out; one still in use does not.
+    const auto bound = std::chrono::milliseconds(kStatusMs + 2 * kPollMs);
+    std::unique_lock<std::mutex> lock(FLock);
+    FEnded.wait_for(lock, bound, [&] {
+        return std::none_of(FPipes.begin(), FPipes.end(),
+            [&](const TPipe& p) { return p.Device == device && p.Endpoint == endpoint && !p.Done.load(); });
+    });
+}
+
 int TUsbBridge::Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpoint& endpoint, bool nonBlocking)
 {
+    AwaitEndpoint(device.get(), endpoint.Address);
     Reap(false);
     const bool status = endpoint.In() && endpoint.Interrupt();
     int pair[2];
@@ -163,11 +198,15 @@ int TUsbBridge::Start(const std::shared_ptr<TUsbHandle>& device, const TUsbEndpo
 
     std::lock_guard<std::mutex> g(FLock);
     TPipe& pipe = FPipes.emplace_back();
+    pipe.Device = device.get();
+    pipe.Endpoint = endpoint.Address;
     std::atomic<bool>* done = &pipe.Done;
     void (*serve)(TPipeWork) = status ? ServeStatus : endpoint.In() ? ServeIn : ServeOut;
-    pipe.Thread = std::thread([serve, done, w = std::move(work)]() mutable {
+    pipe.Thread = std::thread([this, serve, done, w = std::move(work)]() mutable {
         serve(std::move(w));
+        std::lock_guard<std::mutex> ended(FLock);
         done->store(true);
+        FEnded.notify_all();
     });
     return caller.Release();
 }
@@ -181,15 +220,20 @@ int TUsbBridge::Running()
 
 void TUsbBridge::Reap(bool all)
 {
-    std::lock_guard<std::mutex> g(FLock);
-    for (auto it = FPipes.begin(); it != FPipes.end();) {
-        if (all || it->Done.load()) {
-            if (it->Thread.joinable())
-                it->Thread.join();
-            it = FPipes.erase(it);
-        } else {
-            ++it;
+    // Joined outside the lock: a thread takes it as it ends.
+    std::list<TPipe> ended;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        for (auto it = FPipes.begin(); it != FPipes.end();) {
+            const auto next = std::next(it);
+            if (all || it->Done.load())
+                ended.splice(ended.end(), FPipes, it);
+            it = next;
         }
+    }
+    for (TPipe& pipe : ended) {
+        if (pipe.Thread.joinable())
+            pipe.Thread.join();
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -655,6 +656,23 @@ TEST_F(MainForm, SwitchingLanguageRecaptions)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(pages->tabText(i), LanguageText("menu_g.dll", 2115 + i)) << i;
     EXPECT_EQ(pages->tabText(3), QString("Calibration")) << "the service page keeps its own caption";
+    EXPECT_EQ(form->QueuePreviewDock()->windowTitle(), QString("Nächster Auftrag"));
+
+    // The question before a job wider than the loaded media, in the new words.
+    form->Cutter()->MediaLoaded = true;
+    form->Cutter()->MediaWidth = 20;
+    QFile wide(data.filePath("wide.plt"));
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+    wide.write("IN;SP1;PU0,0;PD4000,0,4000,2000;");
+    wide.close();
+    dialogs->OpenAnswer = wide.fileName();
+    dialogs->QuestionAnswer = QMessageBox::No;
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !form->Busy(); }, 10000)) << "the start-up work ends";
+    form->mnuTransmitFileClick();
+    ASSERT_EQ(dialogs->Messages.size(), 1) << dialogs->AskedText().toStdString();
+    EXPECT_EQ(dialogs->Messages.first(), QString("wide.plt reicht 50.0 mm weit über das Material, das eingelegte "
+                                                 "Material ist aber nur 20.0 mm breit.\n\nTrotzdem senden?"));
+    form->Cutter()->MediaLoaded = false;
 
     // Choosing the language in use does nothing.
     const TResourceLibrary* german = form->LanguageLibrary();

@@ -1,8 +1,11 @@
 // The cut-file preview: the Transmit File dialog draws the file selected in its list, the
-// drawing thins itself when zoomed out, and the text tells the cutter's figures.
+// drawing thins itself when zoomed out, and the text tells the cutter's figures in the
+// window's language and units.
+#include "fakehost.h"
 #include "messagepump.h"
 #include "plotfile.h"
 #include "plotpreview.h"
+#include "resourcelibrary.h"
 #include "transmitfiledialog.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QDialog>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 
@@ -40,7 +44,93 @@ bool AwaitShown(TPlotPreview* preview, const QString& path)
         [&] { return !preview->Pending() && preview->FileName() == QFileInfo(path).absoluteFilePath(); }, kDeadlineMs);
 }
 
+// A window as the preview finds it among its parents: texts from one of the language tables,
+// and a choice of units.
+class TWordingWindow : public QWidget, public FakeHost {
+public:
+    TWordingWindow(const char* language, bool metric)
+        : FakeHost(nullptr)
+    {
+        QFile table(QStringLiteral(ORVANTA_RESOURCES_DIR "/menu_%1/strings.txt").arg(QLatin1String(language)));
+        EXPECT_TRUE(table.open(QIODevice::ReadOnly)) << language;
+        FTexts = TResourceLibrary::ParseStringTable(table.readAll());
+        Metric = metric;
+    }
+    QString Text(int number) const override { return FTexts.value(number); }
+
+private:
+    QHash<int, QString> FTexts;
+};
+
 } // namespace
+
+// 100 x 50 mm, 150 mm cut in one stroke.
+const QByteArray kSign = "IN;SP1;PU0,0;PD4000,0,4000,2000;";
+
+struct TWordingCase {
+    const char* Name;
+    const char* Language; // the window's table; null: the preview stands alone
+    bool Metric;
+    bool InDialog; // in a dialog the window opened rather than in the window itself
+    TCutterContext Cutter;
+    QByteArray Job;
+    const char* Text;
+};
+
+class PlotPreviewWording : public ::testing::TestWithParam<TWordingCase> {};
+
+TEST_P(PlotPreviewWording, TellsTheFiguresInTheWindowsLanguageAndUnits)
+{
+    const TWordingCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = Write(dir, "job.plt", c.Job);
+    std::unique_ptr<TWordingWindow> window;
+    std::unique_ptr<QDialog> dialog;
+    QWidget* parent = nullptr;
+    if (c.Language) {
+        window = std::make_unique<TWordingWindow>(c.Language, c.Metric);
+        parent = window.get();
+        if (c.InDialog) {
+            dialog = std::make_unique<QDialog>(window.get());
+            parent = dialog.get();
+        }
+    }
+    auto* preview = new TPlotPreview(parent);
+    std::unique_ptr<TPlotPreview> alone(parent ? nullptr : preview);
+    preview->SetCutter(c.Cutter);
+    preview->ShowFile(path);
+    ASSERT_TRUE(AwaitShown(preview, path));
+    EXPECT_EQ(preview->InfoText(), QString::fromUtf8(c.Text)) << preview->InfoText().toStdString();
+}
+
+// English in millimetres reads the same with the English table as without any; the times
+// stay clear of rounding halves.
+INSTANTIATE_TEST_SUITE_P(Cases, PlotPreviewWording,
+    ::testing::Values(
+        TWordingCase {"Alone", nullptr, true, false, {10, 20}, kSign,
+            "job.plt\n100.0 x 50.0 mm (HPGL)\ncut 150.0 mm, moved 0.0 mm with the tool up\n"
+            "about 15 s at 10 mm/s (the cutter's setting)\n"
+            "Wider than the loaded media (50.0 mm across, the media 20.0 mm)"},
+        TWordingCase {"EnglishMetric", "e", true, false, {10, 20}, kSign,
+            "job.plt\n100.0 x 50.0 mm (HPGL)\ncut 150.0 mm, moved 0.0 mm with the tool up\n"
+            "about 15 s at 10 mm/s (the cutter's setting)\n"
+            "Wider than the loaded media (50.0 mm across, the media 20.0 mm)"},
+        TWordingCase {"EnglishUnits", "e", false, false, {1000, 20}, kSign,
+            "job.plt\n3.94 x 1.97 inch (HPGL)\ncut 5.91 inch, moved 0.00 inch with the tool up\n"
+            "about 0.2 s at 40 in/s (the cutter's setting)\n"
+            "Wider than the loaded media (1.97 inch across, the media 0.79 inch)"},
+        TWordingCase {"GermanInADialog", "g", true, true, {0, 20}, "IN;SP1;ZZ;PU0,0;YY1;PD4000,0,4000,2000;",
+            "job.plt\n100.0 x 50.0 mm (HPGL)\nSchnitt 150.0 mm, Leerfahrt 0.0 mm mit angehobenem Werkzeug\n"
+            "etwa 0.4 s bei 400 mm/s (Standardgeschwindigkeit, Plotter nicht gelesen)\n"
+            "2 unbekannte Befehle übersprungen\n"
+            "Breiter als das eingelegte Material (Auftrag 50.0 mm breit, Material 20.0 mm)"},
+        TWordingCase {"GermanFileSpeed", "g", true, false, {}, "IN;VS20;" + kSign,
+            "job.plt\n100.0 x 50.0 mm (HPGL)\nSchnitt 150.0 mm, Leerfahrt 0.0 mm mit angehobenem Werkzeug\n"
+            "etwa 0.8 s bei 200 mm/s (von der Datei vorgegeben)"},
+        TWordingCase {"GermanRefusal", "g", true, false, {}, "ZZ;YY;XX;IN;",
+            "job.plt: keine Plotdatei: überwiegend unbekannte Befehle (3 von 4)"},
+        TWordingCase {"GermanEmpty", "g", true, false, {}, "", "job.plt: die Datei ist leer"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TransmitFileDialog, ThePreviewFollowsTheSelection)
 {

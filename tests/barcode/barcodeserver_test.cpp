@@ -2,6 +2,7 @@
 // which files it sends for them, what it refuses, and what it logs.
 #include "barcodeserver.h"
 #include "cutterengine.h"
+#include "cuttercommands.h"
 #include "messagepump.h"
 #include "simcutter.h"
 #include "usb.h"
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -227,48 +230,167 @@ TEST_F(Server, StoppingGivesTheLinkBackAndEndsServing)
     EXPECT_EQ(sim.PlotData(), QByteArray());
 }
 
-// Over USB the collect timer only looks for what has come, outside its own event.
-TEST(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
-{
+// The server over USB, through the driver library, on a virtual cutter.
+class BarcodeOverUsb : public ::testing::Test {
+protected:
+    static constexpr int kDeadlineMs = 20000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid() && jobs.isValid());
+        ASSERT_TRUE(usb.DriverLoaded());
+        // The search looks here only; no USB device on the machine can answer for the cutter.
+        usb.SetDeviceFolders(root.path());
+        usb.SetVendorID(0xFFFF);
+        usb.SetProductID(0xFFFF);
+        cutter.SetUSB(&usb);
+        cutter.SetAutoUSB(false);
+        cutter.SetPort(prtUSB);
+        cutter.SetLanguage(lngEncapsulated);
+        ASSERT_TRUE(sim.Start(QStringLiteral("current"), root.filePath(QStringLiteral("cutter")))) << sim.ErrorString().toStdString();
+        server = std::make_unique<BarcodeServer>(cutter);
+        server->SetIntervals(10, 30);
+        server->SetFolder(jobs.path());
+        server->OnFileSent = [this](const QString& path, qint64, bool complete) {
+            if (complete)
+                sent << QFileInfo(path).fileName();
+        };
+        server->OnMessage = [this](const QString& line) { messages << line; };
+        server->OnStopped = [this] { ++stopped; };
+    }
+
+    // Runs action from the event loop once condition holds (checked at every turn of it).
+    void When(const std::function<bool()>& condition, const std::function<void()>& action)
+    {
+        QTimer::singleShot(0, [=, this] {
+            if (condition())
+                action();
+            else
+                When(condition, action);
+        });
+    }
+
+    // A read of the server holds the link while it waits for the cutter.
+    bool Reading() const { return server && server->Running() && !server->Busy() && cutter.State() != lsIdle; }
+
     QTemporaryDir root;
     QTemporaryDir jobs;
-    ASSERT_TRUE(root.isValid() && jobs.isValid());
     TVirtualUsbCutter sim;
     TUSB usb;
-    ASSERT_TRUE(usb.DriverLoaded());
-    // The search looks here only; no USB device on the machine can answer for the cutter.
-    usb.SetDeviceFolders(root.path());
-    usb.SetVendorID(0xFFFF);
-    usb.SetProductID(0xFFFF);
     TVarnoCutter cutter;
-    cutter.SetUSB(&usb);
-    cutter.SetAutoUSB(false);
-    cutter.SetPort(prtUSB);
-    cutter.SetLanguage(lngEncapsulated);
-    ASSERT_TRUE(sim.Start(QStringLiteral("current"), root.filePath(QStringLiteral("cutter")))) << sim.ErrorString().toStdString();
+    std::unique_ptr<BarcodeServer> server;
+    QStringList sent;
+    QStringList messages;
+    int stopped = 0;
+};
+
+// Over USB the collect timer only looks for what has come, outside its own event; looks that
+// find nothing keep the server listening.
+TEST_F(BarcodeOverUsb, TheBarcodesFileGoesOutAndStoppingClosesTheLink)
+{
     const QByteArray job = "IN;PU;PD5,5;";
     {
         QFile f(jobs.filePath(QStringLiteral("123.plt")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(job);
     }
-    BarcodeServer server(cutter);
-    server.SetIntervals(10, 30);
-    server.SetFolder(jobs.path());
-    QStringList sent;
-    server.OnFileSent = [&](const QString& path, qint64, bool complete) {
-        if (complete)
-            sent << QFileInfo(path).fileName();
-    };
-    ASSERT_EQ(server.StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    ASSERT_EQ(server->StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    // A few looks that find nothing first.
+    int looks = 0;
+    bool reading = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        looks += !reading && Reading();
+        reading = Reading();
+    });
+    sampler.start(0);
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return looks >= 3; }, kDeadlineMs));
+    sampler.stop();
     sim.InjectMessage("noise<BC>123</BC>");
-    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !sent.isEmpty() && !server.Busy() && sim.PlotData() == job; }, 20000))
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !sent.isEmpty() && !server->Busy() && sim.PlotData() == job; }, kDeadlineMs))
         << sim.PlotData().constData();
     EXPECT_EQ(sent, QStringList {"123.plt"});
-    EXPECT_TRUE(server.Running());
-    server.StopServer();
-    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !usb.Connected(); }, 20000));
+    EXPECT_TRUE(server->Running());
+    server->StopServer();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !usb.Connected(); }, kDeadlineMs));
     EXPECT_FALSE(cutter.Connected());
+}
+
+// The cutter pulled while a barcode's file goes out: the file is reported incomplete and the
+// server stops by itself, saying so.
+TEST_F(BarcodeOverUsb, UnpluggedWhileSendingAFileStopsTheServer)
+{
+    QByteArray job = "IN;";
+    while (job.size() < 1024 * 1024)
+        job += "PD" + QByteArray::number(job.size() % 9973) + ",5;";
+    {
+        QFile f(jobs.filePath(QStringLiteral("77.plt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(job) == job.size());
+    }
+    qint64 written = -1;
+    bool complete = true;
+    server->OnFileSent = [&](const QString&, qint64 n, bool c) {
+        written = n;
+        complete = c;
+    };
+    ASSERT_EQ(server->StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+    sim.SetCutRate(4 * 1024 * 1024);
+    sim.UnplugAfterPlotBytes(100000);
+    sim.InjectMessage("<BC>77</BC>");
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return stopped > 0; }, kDeadlineMs)) << messages.join('\n').toStdString();
+    EXPECT_FALSE(complete);
+    EXPECT_LT(written, job.size());
+    EXPECT_FALSE(server->Running());
+    EXPECT_FALSE(usb.Connected());
+    EXPECT_TRUE(messages.contains(QStringLiteral("SERVER: Cutter link lost, server stopped!"))) << messages.join('\n').toStdString();
+    EXPECT_FALSE(messages.filter(QStringLiteral("File not completely send")).isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Whatever ends the server while one of its reads waits on the link, the read ends, nothing of
+// the server is touched after it is gone, and the link is closed or left usable.
+TEST_F(BarcodeOverUsb, EndedWhileAReadWaitsTheReadEndsCleanly)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        bool closes;
+        bool unplugged;
+    };
+    const Case cases[] = {
+        {"stopped", [this] { server->StopServer(); }, true, false},
+        {"destroyed", [this] { server.reset(); }, false, false},
+        {"unplugged", [this] { sim.Unplug(); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!server)
+            SetUp();
+        ASSERT_EQ(server->StartServer(), 0) << cutter.LastFailure().Text().toStdString();
+        bool ended = false;
+        When([this] { return Reading(); }, [&] {
+            // Something for the read to bring back after the end.
+            sim.InjectMessage("<EC>late</EC>");
+            c.end();
+            ended = true;
+        });
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return ended && cutter.State() == lsIdle; }, kDeadlineMs));
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !server || !server->Running(); }, kDeadlineMs));
+        if (c.closes) {
+            EXPECT_FALSE(usb.Connected());
+        } else {
+            EXPECT_TRUE(cutter.SendPromptedData(CutterCommands::Opener())) << cutter.LastFailure().Text().toStdString();
+            cutter.Close();
+        }
+        if (c.unplugged) {
+            // The server says that and why it stopped by itself.
+            EXPECT_EQ(stopped, 1);
+            EXPECT_TRUE(messages.contains(QStringLiteral("SERVER: Cutter link lost, server stopped!"))) << messages.join('\n').toStdString();
+            EXPECT_FALSE(messages.filter(QStringLiteral("unplugged")).isEmpty()) << messages.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(stopped, 0);
+        }
+        server.reset();
+    }
 }
 
 } // namespace

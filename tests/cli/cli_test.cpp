@@ -823,9 +823,12 @@ TEST_F(Cli, PreviewPrintsTheFiguresAndWritesTheSvg)
     }
     const TRun r = RunPlain({"preview", job, "--svg", svg});
     ASSERT_EQ(r.Status, 0) << r;
-    for (const char* line : {"language=HPGL\n", "width_mm=100.0\n", "height_mm=50.0\n", "cut_mm=310.0\n",
-             "moved_mm=14.1\n", "strokes=2\n", "tools=1,2\n", "speed=400 mm/s (default speed, no cutter read)\n"})
-        EXPECT_TRUE(r.Out.contains(line)) << line << r;
+    // Scripts read these lines: their words and units stay as they are, whatever the window shows.
+    EXPECT_EQ(r.Out,
+        "language=HPGL\nwidth_mm=100.0\nheight_mm=50.0\nbounds_mm=0.0,0.0,100.0,50.0\ncut_mm=310.0\n"
+        "moved_mm=14.1\nstrokes=2\ntools=1,2\nlabels=0\nunknown_commands=0\nestimate_s=0.9\nestimate=0.9 s\n"
+        "speed=400 mm/s (default speed, no cutter read)\n")
+        << r;
     QFile written(svg);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray text = written.readAll();
@@ -845,7 +848,11 @@ TEST_F(Cli, PreviewPrintsTheFiguresAndWritesTheSvg)
     const QString noiseSvg = folder.filePath("noise.svg");
     const TRun refused = RunPlain({"preview", noise, "--svg", noiseSvg});
     EXPECT_EQ(refused.Status, 1) << refused;
-    EXPECT_TRUE(refused.Err.contains("binary data")) << refused;
+    EXPECT_TRUE(QRegularExpression("^orvanta-cli: .*noise\\.plt: binary data \\(\\d+ control bytes in the first 4096\\), "
+                                   "not a plot file\n$")
+                    .match(QString::fromUtf8(refused.Err))
+                    .hasMatch())
+        << refused;
     EXPECT_FALSE(QFileInfo::exists(noiseSvg));
 }
 

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -49,6 +52,17 @@ protected:
     bool WriteTemp(QTemporaryFile& file, const QByteArray& data)
     {
         return file.open() && file.write(data) == data.size() && file.flush();
+    }
+
+    // Runs action from the event loop once condition holds (checked at every turn of it).
+    void When(const std::function<bool()>& condition, const std::function<void()>& action)
+    {
+        QTimer::singleShot(0, [=, this] {
+            if (condition())
+                action();
+            else
+                When(condition, action);
+        });
     }
 
     QTemporaryDir root;
@@ -209,4 +223,67 @@ TEST_F(UsbOnSim, ASilentCutterTimesOut)
     EXPECT_FALSE(cutter.SendPromptedData(CutterCommands::Opener()));
     EXPECT_EQ(cutter.LastFailure().Cause, fcTimeOut);
     EXPECT_TRUE(cutter.LastFailure().Text().contains(QStringLiteral("0.3 s"))) << cutter.LastFailure().Text().toStdString();
+}
+
+// The cutter pulled, or its device folder changed, at each step of the transport: the call ends
+// with the line's failure (never a time-out, never a success), and opening again finds what is
+// there now.
+TEST_F(UsbOnSim, UnpluggedOrReplacedAtAnyStepEndsTheCallWithALineFailure)
+{
+    const QString folder = root.filePath(QStringLiteral("cutter"));
+    // More than the room reported at opening: the rest waits for the cutter.
+    const QByteArray big(2 * TVirtualUsbCutter::kDefaultReceiveBuffer, 'b');
+    const auto write = [&] { return usb.WriteStr("PA0,0;PD10,10;"); };
+    const auto writeBig = [&] { return usb.Write(big.constData(), int(big.size())); };
+    const auto read = [&] {
+        QByteArray reply;
+        return usb.ReadStr(&reply);
+    };
+    const auto unplugNow = [&] {
+        sim.Unplug();
+        ASSERT_TRUE(sim.WaitForUnplugged(kDeadlineMs));
+    };
+    // Pulled once the cutter has reported a full buffer: the program is waiting for room.
+    const auto unplugWhenFull = [&] {
+        sim.SetReceiveBuffer(1024);
+        sim.SetCutRate(1);
+        When([&] { return sim.MinFreeReported() == 0; }, [&] { sim.Unplug(); });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<int()> call;
+        int whole; // what the call gives when nothing fails
+        TFailureCause cause;
+        bool foundAgain;
+    };
+    const Case cases[] = {
+        {"between opening and the first write", unplugNow, write, 14, fcLineFailed, false},
+        {"during a read", [&] { QTimer::singleShot(0, [&] { sim.Unplug(); }); }, read, -1, fcLineFailed, false},
+        {"while waiting for room", unplugWhenFull, writeBig, int(big.size()), fcLineFailed, false},
+        {"replaced by another cutter in its folder", [&] { ASSERT_TRUE(sim.Start(QStringLiteral("current"), folder)); }, write, 14,
+            fcLineFailed, true},
+        // The pipes already open still reach the cutter; a new opening finds nothing.
+        {"its folder removed", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); }, write, 14, fcNone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        usb.Open();
+        ASSERT_TRUE(usb.Connected()) << usb.LastFailure().Text().toStdString();
+        c.arrange();
+        const int n = c.call();
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        if (c.cause == fcNone)
+            EXPECT_EQ(n, c.whole);
+        else
+            EXPECT_LT(n, c.whole == -1 ? 0 : c.whole);
+        usb.Close();
+        usb.Open();
+        EXPECT_EQ(usb.Connected(), c.foundAgain) << usb.LastFailure().Text().toStdString();
+        usb.Close();
+        sim.Stop();
+        sim.SetReceiveBuffer(TVirtualUsbCutter::kDefaultReceiveBuffer);
+        sim.SetCutRate(0);
+    }
 }

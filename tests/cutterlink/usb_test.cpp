@@ -11,17 +11,23 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <utility>
 #include <memory>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 // The cutter's ends of the pipes the transport opened, by name. The status end answers each
-// request with Free, from the event loop the transport waits in.
+// request with Free, and the data ends take what comes (Takes), from the event loop the
+// transport waits in.
 class FakePipes {
 public:
     explicit FakePipes(TUSB* usb)
@@ -30,6 +36,9 @@ public:
     }
     ~FakePipes()
     {
+        Talk.reset();
+        Data.clear();
+        Status.reset();
         for (auto& [name, fd] : Far)
             ::close(fd);
     }
@@ -44,6 +53,7 @@ public:
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return -1;
+        Data.erase(name);
         if (Far.count(name))
             ::close(Far[name]);
         Far[name] = pair[1];
@@ -51,7 +61,40 @@ public:
             Status = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
             QObject::connect(Status.get(), &QSocketNotifier::activated, [this] { AnswerStatus(); });
         }
+        if (QByteArray(name) == "PIPE00") {
+            if (!Stale.isEmpty())
+                Send("PIPE00", Stale);
+            // A cutter that never stops talking: more whenever there is room.
+            Talk.reset();
+            if (Chatty) {
+                Talk = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Write);
+                QObject::connect(Talk.get(), &QSocketNotifier::activated, [fd = pair[1]] { (void)!::send(fd, "chatter\r\n", 9, MSG_DONTWAIT | MSG_NOSIGNAL); });
+            }
+        }
+        if (QByteArray(name) == "PIPE01" || QByteArray(name) == "PIPE03") {
+            const std::string pipe = name;
+            auto& notifier = Data[pipe] = std::make_unique<QSocketNotifier>(qintptr(pair[1]), QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, pipe] { Take(pipe); });
+        }
         return pair[0];
+    }
+
+    // What a data pipe brought; a cutter unplugged as data comes closes its end unread.
+    void Take(const std::string& pipe)
+    {
+        if (OnData)
+            OnData();
+        if (!Takes) {
+            Data[pipe]->setEnabled(false);
+            return;
+        }
+        if (UnplugOnData) {
+            Data[pipe]->setEnabled(false);
+            ::close(Far[pipe]);
+            Far.erase(pipe);
+            return;
+        }
+        Taken[pipe] += Received(pipe.c_str(), false);
     }
 
     void AnswerStatus()
@@ -61,16 +104,44 @@ public:
             Status->setEnabled(false);
             return;
         }
-        const QByteArray report = QByteArray::number(Free) + "\r\n";
-        (void)!::write(Far["PIPE02"], report.constData(), size_t(report.size()));
+        if (OnRequest)
+            OnRequest();
+        if (StatusCloses) {
+            Status->setEnabled(false);
+            ::close(Far["PIPE02"]);
+            Far.erase("PIPE02");
+            return;
+        }
+        QList<QByteArray> pieces = Report;
+        if (pieces.isEmpty())
+            pieces << QByteArray::number(Free) + "\r\n";
+        SendPieces(pieces);
     }
 
-    void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::write(Far[pipe], bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    // The first piece now, each further one once the transport has read the one before.
+    void SendPieces(QList<QByteArray> pieces)
+    {
+        if (pieces.isEmpty() || !Far.count("PIPE02"))
+            return;
+        int unread = 0;
+        if (::ioctl(Far["PIPE02"], SIOCOUTQ, &unread) == 0 && unread > 0) {
+            QTimer::singleShot(0, [this, pieces] { SendPieces(pieces); });
+            return;
+        }
+        const QByteArray piece = pieces.takeFirst();
+        (void)!::write(Far["PIPE02"], piece.constData(), size_t(piece.size()));
+        if (!pieces.isEmpty())
+            QTimer::singleShot(0, [this, pieces] { SendPieces(pieces); });
+    }
+
+    void Send(const char* pipe, const QByteArray& bytes) { ASSERT_EQ(::send(Far[pipe], bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size()); }
 
     // What reached a pipe's far end (nothing waits: the bytes are there or not).
-    QByteArray Received(const char* pipe)
+    QByteArray Received(const char* pipe, bool withTaken = true)
     {
-        QByteArray all;
+        QByteArray all = withTaken ? std::exchange(Taken[pipe], QByteArray()) : QByteArray();
+        if (!Far.count(pipe))
+            return all;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(Far[pipe], buffer, sizeof buffer, MSG_DONTWAIT);
@@ -90,8 +161,22 @@ public:
     QList<QByteArray> Opened;
     std::map<std::string, int> Far;
     std::unique_ptr<QSocketNotifier> Status;
+    std::map<std::string, std::unique_ptr<QSocketNotifier>> Data;
+    std::map<std::string, QByteArray> Taken;
     int Free = 16384;
+    // Status answers as the cutter sends them, in pieces (empty: Free as one report).
+    QList<QByteArray> Report;
+    bool StatusCloses = false;
     int Refuse = 0;
+    bool Takes = true;
+    bool UnplugOnData = false;
+    // What the cutter has to say when the read pipe opens; whether it never stops.
+    QByteArray Stale;
+    bool Chatty = false;
+    std::unique_ptr<QSocketNotifier> Talk;
+    // Called as a status request or data arrives.
+    std::function<void()> OnRequest;
+    std::function<void()> OnData;
 };
 
 class Usb : public ::testing::Test {
@@ -112,6 +197,24 @@ protected:
     int timeOuts = 0;
     QList<int> errors;
 };
+
+// Bytes written to a socket that its reader has not read yet.
+int Unread(int fd)
+{
+    int n = -1;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+// Runs action from the event loop once condition holds (checked at every turn of it).
+void When(const std::function<bool()>& condition, const std::function<void()>& action)
+{
+    QTimer::singleShot(0, [=] {
+        if (condition())
+            action();
+        else
+            When(condition, action);
+    });
+}
 
 class RecordingLabel : public TProgressLabel {
 public:
@@ -208,6 +311,26 @@ TEST_F(Usb, ASilentReadReturnsMinusOneAndTimesOut)
     EXPECT_EQ(reply, QByteArray("READY.\r\n>"));
 }
 
+TEST_F(Usb, ALookThatFindsNothingLeavesTheLinkAsItWas)
+{
+    usb.SetReadWriteTimeOut(5000);
+    usb.Open();
+    QByteArray got = "old";
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), 0);
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_FALSE(usb.LastFailure().Failed());
+    EXPECT_EQ(timeOuts, 0);
+    EXPECT_EQ(usb.ReadWriteTimeOut(), 5000);
+    pipes.Send("PIPE00", "<BC>1</BC>");
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), 10);
+    EXPECT_EQ(got, QByteArray("<BC>1</BC>"));
+    // A lost line is still a failure.
+    ::close(pipes.Far["PIPE00"]);
+    pipes.Far.erase("PIPE00");
+    EXPECT_EQ(usb.LookStr(&got, 64, 1), -1);
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+}
+
 TEST_F(Usb, AReadNeverWritesPastItsBuffer)
 {
     usb.Buffer()->SetInputSize(64);
@@ -263,6 +386,37 @@ TEST_F(Usb, AFileGoesOutWithItsProgressInBlocks)
     EXPECT_FALSE(label.Visible);
 }
 
+// A file counts as sent once the cutter took it, not once it sits in the pipe.
+TEST_F(Usb, AFileIsSentOnlyWhenTheCutterTookIt)
+{
+    struct Case {
+        const char* name;
+        bool takes;
+        bool unplugs;
+        TFailureCause cause;
+    };
+    const QByteArray data(1000, 'f');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write(data) == data.size() && file.flush());
+    usb.SetReadWriteTimeOut(200);
+    for (const Case& c : {Case{"takes it", true, false, fcNone}, Case{"never reads", false, false, fcTimeOut},
+             Case{"unplugged as it comes", true, true, fcLineFailed}}) {
+        SCOPED_TRACE(c.name);
+        pipes.Takes = c.takes;
+        pipes.UnplugOnData = c.unplugs;
+        const int written = usb.WriteFile(file.fileName());
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_FALSE(usb.Connected());
+        if (c.cause == fcNone) {
+            EXPECT_EQ(written, data.size());
+            EXPECT_EQ(pipes.Received("PIPE01"), data);
+        } else if (!c.unplugs) {
+            EXPECT_EQ(written, 0) << "nothing reached the cutter";
+            EXPECT_TRUE(usb.LastFailure().Detail.contains(QStringLiteral("not all taken by the cutter"))) << usb.LastFailure().Text().toStdString();
+        }
+    }
+}
+
 TEST_F(Usb, WritesWaitForRoomTheStatusPipeReports)
 {
     usb.SetReadWriteTimeOut(300);
@@ -284,6 +438,95 @@ TEST_F(Usb, WritesWaitForRoomTheStatusPipeReports)
     usb.Close();
     usb.Open();
     EXPECT_EQ(usb.Write(QByteArray(300, 'c').constData(), 300), 300) << "without flow control the status is not asked";
+}
+
+// Whatever the status pipe brings, a write either goes out within the reported room or ends by
+// its time-out (or the pipe's failure) with the step and cause.
+TEST_F(Usb, StatusReportsAreReadWholeAndTheNewestCounts)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> report;
+        int written;
+        TFailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"split over two reads", {"81", "92\r\n"}, 300, fcNone, ""},
+        {"several in one read, the newest with room", {"100\r\n8192\r\n"}, 300, fcNone, ""},
+        {"several in one read, the newest without", {"8192\r\n100\r\n"}, 0, fcTimeOut, "0 of 300"},
+        {"more than an int", {"4294967295\r\n"}, 300, fcNone, ""},
+        {"without a line end", {"8192"}, 300, fcNone, ""},
+        {"negative", {"-5\r\n"}, 0, fcTimeOut, "0 of 300"},
+        {"garbage", {"\x01OK?\r\n"}, 0, fcTimeOut, "status report is no number"},
+        {"none at all", {""}, 0, fcTimeOut, "0 of 300"},
+    };
+    usb.SetReadWriteTimeOut(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipes.Report = c.report;
+        usb.Open();
+        ASSERT_TRUE(usb.Connected());
+        EXPECT_EQ(usb.Write(QByteArray(300, 'r').constData(), 300), c.written);
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_TRUE(usb.LastFailure().Detail.contains(QLatin1String(c.detail))) << usb.LastFailure().Text().toStdString();
+        EXPECT_EQ(pipes.Received("PIPE01").size(), c.written);
+        usb.Close();
+    }
+    // The status pipe alone goes: a failure of that step, nothing written.
+    pipes.Report.clear();
+    usb.Open();
+    pipes.StatusCloses = true;
+    EXPECT_EQ(usb.Write(QByteArray(20000, 's').constData(), 20000), 16384);
+    EXPECT_EQ(usb.LastFailure().Cause, fcLineFailed);
+    EXPECT_EQ(usb.LastFailure().Step, QByteArray("status"));
+    EXPECT_EQ(errors, QList<int>({EPIPE}));
+}
+
+// Opening drops what the cutter had said before, however much, and ends by the time-out or
+// Abort when the cutter never falls silent or never reports.
+TEST_F(Usb, OpeningDropsStaleRepliesAndEndsByTimeOutOrAbort)
+{
+    struct Case {
+        const char* name;
+        QByteArray stale;
+        bool chatty;
+        bool abortInside;
+        bool abortOnRequest;
+        int timeOutMs;
+        bool connected;
+        TFailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a pile of stale replies", QByteArray(100 * 1024, 's'), false, false, false, 1000, true, fcNone, ""},
+        {"a cutter that never falls silent", {}, true, false, false, 200, false, fcUSBOpen, "does not stop sending"},
+        {"aborted while it keeps talking", {}, true, true, false, 5000, false, fcAborted, ""},
+        {"aborted while waiting for its first report", {}, false, false, true, 5000, false, fcAborted, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipes.Stale = c.stale;
+        pipes.Chatty = c.chatty;
+        pipes.Report = c.abortOnRequest ? QList<QByteArray>{""} : QList<QByteArray>{};
+        pipes.OnRequest = c.abortOnRequest ? std::function<void()>([this] { usb.Abort(); }) : nullptr;
+        if (c.abortInside)
+            QTimer::singleShot(0, [this] { usb.Abort(); });
+        usb.SetReadWriteTimeOut(c.timeOutMs);
+        usb.Open();
+        EXPECT_EQ(usb.Connected(), c.connected);
+        EXPECT_EQ(usb.LastFailure().Cause, c.cause) << usb.LastFailure().Text().toStdString();
+        EXPECT_TRUE(usb.LastFailure().Detail.contains(QLatin1String(c.detail))) << usb.LastFailure().Text().toStdString();
+        if (c.connected) {
+            pipes.Send("PIPE00", "fresh");
+            QByteArray reply;
+            EXPECT_EQ(usb.ReadStr(&reply), 5);
+            EXPECT_EQ(reply, QByteArray("fresh"));
+        }
+        usb.Close();
+        pipes.Talk.reset();
+        pipes.OnRequest = nullptr;
+    }
 }
 
 TEST_F(Usb, APipeThatDoesNotOpenLeavesNothingOpenAndSaysWhy)
@@ -351,6 +594,70 @@ TEST_F(Usb, AbortEndsEveryCallUntilTheNextOpening)
     usb.Close();
     usb.Open();
     EXPECT_EQ(usb.Write("END.", 4), 4);
+}
+
+// Abort reaches every wait of a call: the call ends at once with what got through, the failure
+// names the abort, and OnAbort comes once.
+TEST_F(Usb, AbortEndsEachWait)
+{
+    int aborts = 0;
+    usb.OnAbort = [&] { ++aborts; };
+    const auto abort = [this] { usb.Abort(); };
+    const QByteArray big(4 * 1024 * 1024, 'w');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write("PA0,0;PD10,10;") == 14 && file.flush());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<int()> call;
+        int most; // what got through at most
+    };
+    const Case cases[] = {
+        {"for the rest of a reply",
+            [&] {
+                pipes.Send("PIPE00", "READY");
+                // Once the first piece is read the transport waits for more.
+                When([&] { return Unread(pipes.Far["PIPE00"]) == 0; }, abort);
+            },
+            [&] {
+                QByteArray reply;
+                return usb.ReadStr(&reply);
+            },
+            5},
+        {"for room", [&] { pipes.OnRequest = abort; }, [&] { return usb.Write("PA0,0;", 6); }, 0},
+        {"for a full pipe",
+            [&] {
+                pipes.Report = {"2147483647\r\n"};
+                pipes.Takes = false;
+                pipes.OnData = abort;
+            },
+            [&] { return usb.Write(big.constData(), int(big.size())); }, int(big.size()) - 1},
+        {"for the cutter to take a file",
+            [&] {
+                pipes.Report = {"2147483647\r\n"};
+                pipes.Takes = false;
+                pipes.OnData = abort;
+            },
+            [&] { return usb.WriteFile(file.fileName()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aborts = 0;
+        // No room at first: the room a write needs is asked for during the call.
+        pipes.Report = {"0\r\n"};
+        usb.Open();
+        ASSERT_TRUE(usb.Connected());
+        c.arrange();
+        const int n = c.call();
+        EXPECT_LE(n, c.most);
+        EXPECT_EQ(usb.LastFailure().Cause, fcAborted) << usb.LastFailure().Text().toStdString();
+        EXPECT_EQ(aborts, 1);
+        EXPECT_EQ(timeOuts, 0);
+        usb.Close();
+        pipes.Takes = true;
+        pipes.OnData = nullptr;
+        pipes.OnRequest = nullptr;
+    }
 }
 
 TEST_F(Usb, WriteToFileModeWritesTheChosenFileInsteadOfTheDevice)

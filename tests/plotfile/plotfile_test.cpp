@@ -145,20 +145,28 @@ TEST(PlotFile, WhatIsNoPlotFileIsRefusedWithItsReason)
     generator.fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
     const struct {
         QByteArray Data;
+        TPlotFile::TRefusal Code;
         const char* Reason;
     } refused[] = {
-        {random, "binary data"},
-        {QByteArray("Dear customer, please find the artwork attached.\n"), "not a plot file"},
-        {QByteArray("12345 67890\n"), "no HPGL or DMPL commands"},
-        {QByteArray(), "empty"},
+        {random, TPlotFile::rfBinary, "binary data"},
+        {QByteArray("Dear customer, please find the artwork attached.\n"), TPlotFile::rfMostlyUnknown, "not a plot file"},
+        {QByteArray("12345 67890\n"), TPlotFile::rfNoCommands, "no HPGL or DMPL commands"},
+        {QByteArray(), TPlotFile::rfEmpty, "empty"},
     };
     for (const auto& r : refused) {
         const TPlotFile file = TPlotFile::Parse(r.Data);
         EXPECT_FALSE(file.Valid()) << r.Reason;
+        EXPECT_EQ(file.Refusal(), r.Code) << r.Reason;
         EXPECT_TRUE(file.Error().contains(QLatin1String(r.Reason))) << file.Error().toStdString();
     }
     const TPlotFile missing = TPlotFile::Read(QStringLiteral("/nonexistent/job.plt"));
+    EXPECT_EQ(missing.Refusal(), TPlotFile::rfCannotOpen);
     EXPECT_TRUE(missing.Error().startsWith(QLatin1String("cannot open"))) << missing.Error().toStdString();
+
+    // A caller words the reason itself; the details keep their places.
+    TPlotFile::TRefusalTexts texts;
+    texts[TPlotFile::rfMostlyUnknown] = QStringLiteral("%2 Befehle, %1 unbekannt");
+    EXPECT_EQ(TPlotFile::Parse("ZZ;YY;XX;IN;").Error(texts), QStringLiteral("4 Befehle, 3 unbekannt"));
 }
 
 // Circles of 720 chords each: more points than are kept. The drawing stops at the limit, the

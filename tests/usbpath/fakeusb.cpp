@@ -47,6 +47,14 @@ int FakeUsbDevice::Transfer(const TUsbEndpoint& endpoint, unsigned char* data, i
     if (FFail != 0)
         return FFail;
     if (!endpoint.In()) {
+        if (FHoldOut) {
+            ++FHeld;
+            FChanged.notify_all();
+        }
+        if (!FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !FHoldOut || FFail != 0; }))
+            return LIBUSB_ERROR_TIMEOUT;
+        if (FFail != 0)
+            return FFail;
         FOut[endpoint.Address].append(reinterpret_cast<const char*>(data), std::size_t(length));
         *transferred = length;
         FChanged.notify_all();
@@ -88,6 +96,19 @@ void FakeUsbDevice::FailTransfers(int code)
     std::lock_guard<std::mutex> g(FLock);
     FFail = code;
     FChanged.notify_all();
+}
+
+void FakeUsbDevice::HoldOut(bool held)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FHoldOut = held;
+    FChanged.notify_all();
+}
+
+bool FakeUsbDevice::WaitHeld(int ms)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return FHeld > 0; });
 }
 
 int FakeUsbDevice::Opens()

@@ -28,6 +28,10 @@ public:
     bool WaitReceived(uint8_t endpoint, std::size_t bytes, int ms);
     // From now on every transfer fails with this code (LIBUSB_ERROR_NO_DEVICE: unplugged).
     void FailTransfers(int code);
+    // While held, the OUT endpoints take nothing: every transfer to them times out (a busy device).
+    void HoldOut(bool held);
+    // Waits until a transfer to an OUT endpoint is being held.
+    bool WaitHeld(int ms);
     int Opens();
     int Closes();
     void HandleClosed();
@@ -40,6 +44,8 @@ private:
     std::map<uint8_t, std::string> FIn;
     std::map<uint8_t, std::string> FOut;
     int FFail = 0;
+    bool FHoldOut = false;
+    int FHeld = 0;
     int FOpens = 0;
     int FCloses = 0;
 };
