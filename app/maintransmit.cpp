@@ -35,6 +35,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#endif
+
 namespace {
 
 const QString kRecentSection = QStringLiteral("Recent Files");
@@ -43,6 +52,61 @@ constexpr int kFreeRetryMs = 100; // how soon a pass looks again while the link 
 QString TextOr(const QString& text, const char* fallback)
 {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+// One version of a file: another program may replace a queued job by a new one of the same
+// name, or write into it, while it goes out.
+struct TFileStamp {
+    bool Exists = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+
+    static TFileStamp Of(const QString& path)
+    {
+        TFileStamp stamp;
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return stamp;
+        stamp.Device = st.st_dev;
+        stamp.Inode = st.st_ino;
+        stamp.Size = st.st_size;
+        stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#else
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return stamp;
+        stamp.Size = info.size();
+        stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+        stamp.Exists = true;
+        return stamp;
+    }
+    bool SameFile(const TFileStamp& o) const { return Device == o.Device && Inode == o.Inode; }
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// Whether a program (this one included) has the file open for writing. Nothing here can deny
+// others the writing, but a read lease is granted only while nobody writes; it is given back at
+// once. Where no lease is to be had (not the file's owner, a network share) nothing is known.
+bool BeingWritten(int fd)
+{
+#ifdef Q_OS_LINUX
+    // A writer opening the file in between breaks the lease with this signal, which is ignored
+    // unless handled (the default would end the program).
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return false;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
 }
 
 } // namespace
@@ -103,7 +167,9 @@ TCutterContext TMainForm::CutterContext() const
 bool TMainForm::ConfirmMediaFits(const QString& path)
 {
     const TCutterContext cutter = CutterContext();
-    if (cutter.MediaWidth <= 0)
+    // A pipe or device is not read ahead: that would block on one nobody writes into, and
+    // take the bytes the cutter is to get.
+    if (cutter.MediaWidth <= 0 || !QFileInfo(path).isFile())
         return true;
     // A file that is no plot file here still goes out as it is: the cutter may know better.
     const TPlotFile plot = TPlotFile::Read(path);
@@ -389,6 +455,11 @@ bool TMainForm::QueueFileReady(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A writer may pause for longer than any quiet time: while it holds the file the job waits.
+    if (BeingWritten(file.handle())) {
+        FPanels[1]->setText(QStringLiteral(" %1: waiting while it is being written").arg(QFileInfo(path).fileName()));
+        return false;
+    }
     const QDateTime changed = QFileInfo(file).lastModified();
     return changed.msecsTo(QDateTime::currentDateTime()) >= FQueueSettleMs;
 }
@@ -411,24 +482,32 @@ void TMainForm::QueuePass()
         ScheduleQueuePass(FQueueRetryMs);
         return;
     }
+    const TFileStamp before = TFileStamp::Of(path);
     FQueueBusy = true;
     const bool sent = SendCutFile(path);
     FQueueBusy = false;
-    if (FAbortRequested)
+    if (FAbortRequested && !sent)
         return; // stays first; the next change of the list sends it again
-    if (!sent) {
-        // A job that did not reach the cutter is never deleted; it leaves the list so that
-        // the queue goes on, and the user is told.
-        const QString note = Text(4206).arg(QFileInfo(path).fileName(),
-            VarnoCutter1->LastFailure().Failed() ? VarnoCutter1->LastFailure().Text() : Text(4207));
+    // A file that is not the one sent (replaced, or written into meanwhile) is a job of its
+    // own: it stays, first in the list, and goes once it has settled.
+    const TFileStamp after = TFileStamp::Of(path);
+    const bool changed = after.Exists && after != before;
+    if (!sent || (changed && after.SameFile(before))) {
+        // A job that did not reach the cutter whole is never deleted; the user is told.
+        const TLinkFailure& failure = VarnoCutter1->LastFailure();
+        const QString why = sent ? QStringLiteral("the file changed while it was sent")
+            : failure.Failed()   ? failure.Text()
+                                 : Text(4207);
+        const QString note = Text(4206).arg(QFileInfo(path).fileName(), why);
         FQueueLog << note;
         FPanels[1]->setText(QStringLiteral(" ") + note);
-    } else if (FSettings.DeleteSpooledFiles && QFile::remove(path)) {
+    } else if (!changed && FSettings.DeleteSpooledFiles && QFile::remove(path)) {
         // The folder may have changed while the file went out.
         if (QFileInfo(path).absolutePath() == QDir(FQueue->Folder()).absolutePath())
             FQueue->Forget(QFileInfo(path).fileName());
     }
-    if (!FQueuedFiles.isEmpty() && FQueuedFiles.first() == path)
+    // A failed job leaves the list so that the queue goes on.
+    if (!changed && !FQueuedFiles.isEmpty() && FQueuedFiles.first() == path)
         FQueuedFiles.removeFirst();
     ScheduleQueuePass();
 }

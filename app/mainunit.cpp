@@ -309,9 +309,10 @@ void TMainForm::CloseOnSignal(int attempt)
 
 bool TMainForm::FormCloseQuery()
 {
-    // Never while the cutter link is open or a view's exchange is under way (it may be between
-    // two openings); the request is ignored without a word.
-    return !VarnoCutter1->GetConnected() && !FWorking;
+    // Never while the cutter link is open, an operation runs on it (a file going out opens the
+    // port alone) or a view's exchange is under way (it may be between two openings); the
+    // request is ignored without a word.
+    return !VarnoCutter1->GetConnected() && VarnoCutter1->State() == lsIdle && !FWorking;
 }
 
 void TMainForm::FormClose()

@@ -8,10 +8,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using MessagePump::ProcessMessages;
 
@@ -40,6 +49,65 @@ int FileSlice(int smallest, qint64 sent, qint64 elapsedMs)
         return smallest;
     const qint64 slice = std::clamp<qint64>(sent * kSliceMs / elapsedMs, smallest, std::max(smallest, kLargestFileSlice));
     return int(slice / smallest * smallest);
+}
+
+// Opens a file to send. A FIFO or a device is opened without blocking: one that nothing writes
+// into would otherwise hold the program in the open for ever.
+bool OpenSource(QFile& file, const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+#ifdef Q_OS_UNIX
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        file.setFileName(path);
+        if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        *error = file.errorString();
+        return false;
+    }
+#endif
+    file.setFileName(path);
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+// Up to max bytes of a file; 0 at its end. A pipe or device (opened without blocking) may have
+// nothing for now: the wait for more runs in the event loop, where Stop reaches it (0 then too).
+qint64 ReadSource(QFile& file, char* data, qint64 max, const std::function<bool()>& stopped, QString* error)
+{
+#ifdef Q_OS_UNIX
+    if (file.isSequential()) {
+        const int fd = file.handle();
+        for (;;) {
+            const ssize_t n = ::read(fd, data, size_t(max));
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                return -1;
+            }
+            QSocketNotifier readable(fd, QSocketNotifier::Read);
+            bool ready = false;
+            QObject::connect(&readable, &QSocketNotifier::activated, [&ready] { ready = true; });
+            MessagePump::PumpUntil([&] { return ready || stopped(); }, -1);
+            if (!ready)
+                return 0;
+        }
+    }
+#endif
+    const qint64 n = file.read(data, max);
+    if (n < 0)
+        *error = file.errorString();
+    return n;
 }
 
 } // namespace
@@ -266,6 +334,9 @@ void TVarnoCutter::Abort()
     FAbortRequested = true;
     if (FUSB)
         FUSB->Abort();
+    // A write or drain waiting for a cutter that takes nothing ends now.
+    if (FComPort)
+        FComPort->CancelWaits();
     MessagePump::Wake();
 }
 
@@ -715,10 +786,11 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
     }
     if (!FComPort)
         return -1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString openError;
+    if (!OpenSource(file, path, &openError)) {
         Error(errFileOpen);
-        Fail(fcFileOpen, step, QByteArray(), file.errorString());
+        Fail(fcFileOpen, step, QByteArray(), openError);
         return -1;
     }
     FTxDone = false;
@@ -758,7 +830,8 @@ qint64 TVarnoCutter::WriteFile(const QString& path)
 
 // The file's bytes in slices of the port's buffer. The size is taken once at the start: a
 // file that grows meanwhile is sent as it was, one that shrinks ends short and fails. A file
-// that tells no size (a pipe, a pseudo-file) is sent to its end.
+// that tells no size (a pipe, a pseudo-file) is sent to its end; a pipe that gives nothing at
+// all has nobody writing into it.
 qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
 {
     const QByteArray step = QFile::encodeName(file.fileName());
@@ -781,14 +854,20 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
     sending.start();
     QElapsedTimer shown;
     qint64 total = 0;
-    while (!FAborted && (!sized || total < size)) {
+    bool ended = false; // the file's bytes are all taken
+    while (!FAborted) {
         const qint64 want = sized ? std::min<qint64>(chunk, size - total) : chunk;
-        const qint64 got = file.read(slice.data(), want);
+        QString readError;
+        const qint64 got = ReadSource(file, slice.data(), want, [this] { return FAborted; }, &readError);
         if (got <= 0) {
-            if (got < 0 || sized) {
+            if (FAborted)
+                break;
+            ended = got == 0 && !sized;
+            if (!ended || (file.isSequential() && total == 0)) {
                 *failed = true;
                 Fail(fcFileRead, step, QByteArray(),
-                    got < 0 ? file.errorString()
+                    got < 0 ? readError
+                    : ended ? QStringLiteral("nothing was written into it")
                             : QStringLiteral("it ended after %1 of its %2 bytes").arg(total).arg(size));
             }
             break;
@@ -804,13 +883,22 @@ qint64 TVarnoCutter::SendFileSlices(QFile& file, bool* failed)
             shown.start();
         }
         if (n != got) {
-            // Skipping the rest of a slice would corrupt the plot: stop here.
-            *failed = true;
+            // Skipping the rest of a slice would corrupt the plot: stop here. A stop ends
+            // the write early and is told below.
+            *failed = !FAborted;
+            if (*failed && !FLineFailed && n >= 0)
+                Fail(fcWrite, step, QByteArray(),
+                    QStringLiteral("the line took no more within the write time-out; %1 bytes sent").arg(total));
+            break;
+        }
+        if (sized && total >= size) {
+            ended = true;
             break;
         }
     }
-    // A requested stop is no error, but the transfer did not end.
-    if (FAborted && !FLineFailed && !*failed)
+    // A requested stop is no error, but the transfer did not end. A stop that came after the
+    // last byte was taken cut nothing short.
+    if (FAborted && !ended && !FLineFailed)
         Fail(fcAborted, step, QByteArray(), QStringLiteral("%1 bytes sent").arg(total));
     return total;
 }
@@ -828,6 +916,12 @@ void TVarnoCutter::DrainBeforeClose(qint64* total, bool* failed)
         return;
     const qint64 left = std::clamp<qint64>(FComPort->OutputCount(), 0, *total);
     *total -= left;
+    if (FAborted && !FLineFailed) {
+        // Stopped while the last bytes were leaving: those still queued are dropped.
+        FComPort->ClearBuffer(false, true);
+        Fail(fcAborted, QFile::encodeName(FComPort->Port()), QByteArray(), QStringLiteral("%1 bytes sent").arg(*total));
+        return;
+    }
     *failed = true;
     if (!FFailure.Failed())
         Fail(fcDrain, QFile::encodeName(FComPort->Port()), QByteArray(),

@@ -192,6 +192,7 @@ int TComPort::Write(const char* data, int count)
     QDeadlineTimer deadline(qint64(FWriteTimeoutMultiplier) * count + FWriteTimeoutConstant);
     int done = 0;
     FDrained = false;
+    FWaitCancelled = false;
     while (done < count) {
         const qint64 n = FTransport->Write(data + done, count - done);
         if (n < 0)
@@ -203,10 +204,10 @@ int TComPort::Write(const char* data, int count)
         FWritable = false;
         FAwaitingWritable = true;
         FTransport->NotifyWritable(true);
-        MessagePump::PumpUntil([&] { return FWritable || !FConnected || FOpenCount != opening; },
+        MessagePump::PumpUntil([&] { return FWritable || FWaitCancelled || !FConnected || FOpenCount != opening; },
             int(std::max<qint64>(0, deadline.remainingTime())));
         FAwaitingWritable = false;
-        if (!FConnected || FOpenCount != opening)
+        if (!FConnected || FOpenCount != opening || FWaitCancelled)
             break;
         if (!FWritable)
             break; // write time-out
@@ -238,11 +239,18 @@ bool TComPort::Drain(int ms)
         return true;
     }
     FDrained = false;
+    FWaitCancelled = false;
     if (!FTxTimer->isActive())
         CheckTxEmpty();
     const quint64 opening = FOpenCount;
-    MessagePump::PumpUntil([&] { return FDrained || !FConnected || FOpenCount != opening; }, ms);
+    MessagePump::PumpUntil([&] { return FDrained || FWaitCancelled || !FConnected || FOpenCount != opening; }, ms);
     return FDrained && FConnected && FOpenCount == opening;
+}
+
+void TComPort::CancelWaits()
+{
+    FWaitCancelled = true;
+    MessagePump::Wake();
 }
 
 void TComPort::CheckTxEmpty()

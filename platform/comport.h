@@ -77,6 +77,9 @@ public:
     bool Drain(int ms);
     // Bytes taken but not yet sent; 0 when closed, -1 when the device cannot tell.
     qint64 OutputCount() const;
+    // Ends the Write or Drain waiting now (the user stopped): Write returns what the operating
+    // system took so far, Drain false. A wait that starts later is not affected.
+    void CancelWaits();
 
     // The most the port holds unread: far beyond any real reply. A device that sends more
     // without its reply being read (it never sends the event character) fails the line through
@@ -150,6 +153,7 @@ private:
     bool FWritable = false;
     bool FAwaitingWritable = false; // a write waits for the operating system to take more
     bool FDrained = true;
+    bool FWaitCancelled = false;
     QTimer* FTxTimer;
 
     bool FRxCharPending = false;

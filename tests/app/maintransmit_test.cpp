@@ -22,9 +22,12 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -214,6 +217,43 @@ TEST(QueueWatcherRescan, OwnRemovalsDoNotPutOffNewFiles)
     EXPECT_TRUE(reports.first().second.isEmpty()) << "the program's own removals are not reported";
 }
 
+// The watched folder removed and made again (a share reconnected, a clean-up): the files of
+// the new folder are reported, and the watch follows it, so that notifications report again.
+TEST(QueueWatcherFolder, FollowsAFolderRemovedAndMadeAgain)
+{
+    QTemporaryDir parent;
+    const QString folder = QDir(parent.path()).filePath("queue");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    TQueueWatcher watcher;
+    watcher.SetTiming(100, 200);
+    QList<QPair<QStringList, QStringList>> reports;
+    watcher.OnFilesChanged = [&](const QStringList& added, const QStringList& removed) { reports.append({added, removed}); };
+    watcher.SetFolder(folder);
+    watcher.SetActive(true);
+    const auto put = [&](const char* name) {
+        QFile file(QDir(folder).filePath(name));
+        return file.open(QIODevice::WriteOnly);
+    };
+    const auto await = [&](qsizetype count) { return MessagePump::PumpUntil([&] { return reports.size() >= count; }, kDeadlineMs); };
+
+    ASSERT_TRUE(put("a.plt"));
+    ASSERT_TRUE(await(1));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(await(2));
+    EXPECT_EQ(reports.at(1).second, QStringList({"a.plt"}));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(put("b.plt"));
+    ASSERT_TRUE(await(3));
+    EXPECT_EQ(reports.at(2).first, QStringList({"b.plt"}));
+    EXPECT_TRUE(reports.at(2).second.isEmpty());
+
+    // No more rescans: only the watch of the new folder can report the next file.
+    watcher.SetTiming(100, 600000);
+    ASSERT_TRUE(put("c.plt"));
+    ASSERT_TRUE(await(4));
+    EXPECT_EQ(reports.at(3).first, QStringList({"c.plt"}));
+}
+
 // The fault a new user met: a file named on the command line of a running program went nowhere.
 TEST_F(Transmit, HandedOverFilesAreCutByteForByteInOrder)
 {
@@ -384,6 +424,30 @@ TEST_F(Transmit, QueueWaitsForAFileStillBeingWritten)
     EXPECT_EQ(sim.PlotData(), first + second + next);
 }
 
+// A writer that pauses longer than the quiet and settling times, the file still open: the job
+// waits until it is closed and goes whole, never cut short at the pause.
+TEST_F(Transmit, AQueuedJobWaitsWhileItsWriterHoldsIt)
+{
+    WatchQueue(true);
+    auto form = Show();
+    const QString path = QDir(queue.path()).filePath("job.plt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray first = Content('F', 4000);
+    const QByteArray second = Content('S', 9000);
+    file.write(first);
+    file.flush();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return form->StatusText(1).contains("job.plt: waiting while it is being written"); }, kDeadlineMs))
+        << form->StatusText(1).toStdString();
+    EXPECT_EQ(sim.BytesReceived(), 0);
+    file.write(second);
+    file.close();
+    ASSERT_TRUE(AwaitPlot(first.size() + second.size())) << "got " << sim.PlotData().size();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.PlotData() == first + second) << sim.PlotData().size();
+}
+
 TEST_F(Transmit, AFailedQueueTransferKeepsItsFile)
 {
     WatchQueue(true);
@@ -427,10 +491,182 @@ TEST_F(Transmit, StopLeavesTheQueuedFileFirstAndTheNextChangeSendsItFirst)
     sim.ClearPlotData();
     const QByteArray next = Content('N', 500);
     const QString pn = Write(queue.path(), "next.plt", next);
-    ASSERT_TRUE(AwaitPlot(slow.size() + next.size())) << sim.PlotData().size();
+    // What the stopped transfer left on the line arrives first: the wait is for the end.
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return sim.PlotData().endsWith(next); }, kDeadlineMs)) << sim.PlotData().size();
     ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(pn); }, kDeadlineMs));
     EXPECT_EQ(sim.PlotData().right(slow.size() + next.size()), slow + next);
     EXPECT_FALSE(QFile::exists(ps));
+}
+
+// Stop pressed as the last slice was taken: the job reached the cutter whole, so the queue
+// counts it as sent and never sends it a second time.
+TEST_F(Transmit, AStopAfterTheLastSliceDoesNotSendTheQueuedJobTwice)
+{
+    WatchQueue(true);
+    auto form = Show();
+    QProgressBar* bar = form->ProgressBar();
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (form->QueueBusy() && value >= bar->maximum())
+            form->tbbStopClick();
+    });
+    const QByteArray job = Content('J', 30000);
+    const QString path = Write(queue.path(), "job.plt", job);
+    ASSERT_TRUE(AwaitPlot(job.size())) << sim.TranscriptText().toStdString();
+    ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs)) << "sent whole, so deleted";
+    const QByteArray next = Content('N', 500);
+    Write(queue.path(), "next.plt", next);
+    ASSERT_TRUE(AwaitPlot(job.size() + next.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_EQ(sim.PlotData(), job + next) << "each job once";
+    EXPECT_TRUE(form->QueueLog().isEmpty()) << form->QueueLog().join('\n').toStdString();
+}
+
+// Another program puts a new job under the name of the one going out: by a new file, by
+// writing the file again, or by adding to it. The new job is never deleted unsent: it goes
+// after the first, and a first transfer that did not carry the file as it now is is reported.
+TEST_F(Transmit, AQueuedJobChangedWhileItGoesOutIsSentAgainAndNeverDeletedUnsent)
+{
+    enum TChange { Replaced, Rewritten, Appended };
+    const struct {
+        const char* how;
+        TChange change;
+    } cases[] = {
+        {"replaced by a new file", Replaced},
+        {"written again in place", Rewritten},
+        {"added to", Appended},
+    };
+    WatchQueue(true);
+    auto form = Show();
+    const QByteArray first = Content('F', 60000);
+    const QByteArray second = Content('S', 3000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        sim.ClearPlotData();
+        const qsizetype logged = form->QueueLog().size();
+        const qint64 received = sim.BytesReceived();
+        sim.SetConsumeRate(20000);
+        const QString path = Write(queue.path(), "job.plt", first);
+        // From the event loop the transfer waits in, as another program's write comes: the
+        // transfer reads the file again only after this.
+        bool changed = false;
+        QTimer changer;
+        changer.setInterval(5);
+        QObject::connect(&changer, &QTimer::timeout, [&] {
+            if (!form->QueueBusy() || sim.BytesReceived() < received + 1000)
+                return;
+            changer.stop();
+            QFile file(path);
+            switch (c.change) {
+            case Replaced:
+                QFile::remove(path);
+                Write(queue.path(), "job.plt", second);
+                break;
+            case Rewritten:
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(second);
+                break;
+            case Appended:
+                if (file.open(QIODevice::Append))
+                    file.write(second);
+                break;
+            }
+            changed = true;
+        });
+        changer.start();
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return changed; }, kDeadlineMs)) << sim.BytesReceived();
+        sim.SetConsumeRate(0);
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !QFile::exists(path); }, kDeadlineMs));
+        // A job behind it: once that has arrived, so has everything before it.
+        const QByteArray marker = Content('M', 100);
+        Write(queue.path(), "marker.plt", marker);
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return sim.PlotData().endsWith(marker); }, kDeadlineMs));
+        ASSERT_TRUE(AwaitIdle(form.get()));
+        const QByteArray now = c.change == Appended ? first + second : second;
+        EXPECT_TRUE(sim.PlotData().endsWith(now + marker)) << sim.PlotData().size();
+        if (c.change == Replaced) {
+            EXPECT_TRUE(sim.PlotData() == first + second + marker) << sim.PlotData().size();
+            EXPECT_EQ(form->QueueLog().size(), logged) << form->QueueLog().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(form->QueueLog().size(), logged + 1);
+            EXPECT_TRUE(form->QueueLog().last().startsWith("job.plt: not sent")) << form->QueueLog().last().toStdString();
+        }
+        EXPECT_TRUE(form->QueuedFiles().isEmpty());
+    }
+}
+
+// Transmit File given a directory or a FIFO nobody writes into, with the media known (so the
+// job's width would be looked at first): a message, nothing sent, nothing remembered, no hang.
+TEST_F(Transmit, TransmitFileRefusesADirectoryAndAFifoNobodyWritesInto)
+{
+    auto form = Show();
+    ASSERT_TRUE(ReadInfoView(form.get())) << sim.TranscriptText().toStdString();
+    ASSERT_GT(form->CutterContext().MediaWidth, 0);
+    const QString dir = QDir(data.path()).filePath("folder.plt");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    const QString fifo = QDir(data.path()).filePath("fifo.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir, form->Text(3035) + dir},
+        {fifo, "nothing was written into it"},
+    };
+    const qsizetype sentBefore = sim.PlotData().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs->Messages.clear();
+        dialogs->OpenAnswer = c.path;
+        form->mnuTransmitFileClick();
+        ASSERT_TRUE(MessagePump::PumpUntil([&] { return !dialogs->Messages.isEmpty(); }, kDeadlineMs));
+        ASSERT_TRUE(AwaitIdle(form.get()));
+        EXPECT_TRUE(dialogs->Messages.first().contains(c.message)) << dialogs->Messages.first().toStdString();
+        EXPECT_TRUE(form->RecentFiles().isEmpty());
+        EXPECT_EQ(sim.PlotData().size(), sentBefore);
+    }
+}
+
+// While a file goes out the window neither closes (Stop would go with it, and the program
+// would run on unseen) nor starts a second transfer; a file dropped meanwhile goes after it.
+TEST_F(Transmit, WhileAFileGoesOutTheWindowNeitherClosesNorStartsAnotherTransfer)
+{
+    auto form = Show();
+    sim.SetConsumeRate(20000);
+    const QByteArray slow = Content('S', 60000);
+    const QString slowPath = Write(data.path(), "slow.plt", slow);
+    const QByteArray other = Content('O', 500);
+    const QString otherPath = Write(data.path(), "other.plt", other);
+    bool tried = false;
+    bool closed = false;
+    qsizetype asked = 0;
+    QTimer attempt;
+    attempt.setInterval(5);
+    // From the event loop the transfer waits in, as the user's clicks come.
+    QObject::connect(&attempt, &QTimer::timeout, [&] {
+        if (sim.BytesReceived() < 1000)
+            return;
+        attempt.stop();
+        tried = true;
+        const qsizetype before = dialogs->Asked.size();
+        dialogs->OpenAnswer = otherPath;
+        form->mnuTransmitFileClick();
+        asked = dialogs->Asked.size() - before;
+        closed = form->close();
+        form->DropFiles({otherPath});
+        sim.SetConsumeRate(0);
+    });
+    attempt.start();
+    dialogs->OpenAnswer = slowPath;
+    form->mnuTransmitFileClick();
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(asked, 0) << "no second file is asked for";
+    ASSERT_TRUE(AwaitPlot(slow.size() + other.size()));
+    ASSERT_TRUE(AwaitIdle(form.get()));
+    EXPECT_TRUE(sim.PlotData() == slow + other) << "one after the other, whole: " << sim.PlotData().size();
+    EXPECT_EQ(form->RecentFiles(), QStringList({otherPath, slowPath}));
+    EXPECT_TRUE(form->close()) << "once the file is out";
 }
 
 // "Flash" on the command line: no file dialog, a confirmation naming the cutter's firmware,

@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,4 +247,51 @@ TEST_F(SimConnection, LineDroppedMidTransferIsAnError)
     EXPECT_LT(sent, data.size());
     EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite}));
     EXPECT_FALSE(port.Connected());
+}
+
+// A FIFO chosen as the file: while a program writes into it every byte goes out; with nobody
+// writing the transfer fails at once, naming why, instead of waiting in the open for ever.
+TEST_F(SimConnection, AFifoIsSentWhileAProgramWritesIntoItAndFailsWhenNobodyDoes)
+{
+    StartCutter(57600, 57600);
+    cutter.SetAutoDetectBaudrate(false);
+    QTemporaryDir dir;
+    const QString fifo = QDir(dir.path()).filePath("job.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray data = AllByteValues(40000);
+    for (const bool writer : {true, false}) {
+        SCOPED_TRACE(writer ? "a program writes" : "nobody writes");
+        errors.clear();
+        sim.ClearPlotData();
+        // Read and write, so the open returns at once; the bytes wait in the FIFO.
+        const int fd = writer ? ::open(QFile::encodeName(fifo).constData(), O_RDWR) : -1;
+        qint64 written = 0;
+        QTimer feed;
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            if (written < data.size()) {
+                const ssize_t n = ::write(fd, data.constData() + written, size_t(std::min<qint64>(4096, data.size() - written)));
+                written += std::max<ssize_t>(0, n);
+            } else if (sim.PlotBytesTotal() >= data.size()) {
+                feed.stop();
+                ::close(fd); // the writer is done: the reader sees the end
+            }
+        });
+        if (writer)
+            feed.start(1);
+        cutter.Open();
+        ASSERT_TRUE(cutter.Connected());
+        const qint64 sent = cutter.WriteFile(fifo);
+        feed.stop();
+        if (writer) {
+            EXPECT_EQ(sent, data.size());
+            EXPECT_FALSE(cutter.LastFailure().Failed()) << cutter.LastFailure().Text().toStdString();
+            ASSERT_TRUE(sim.WaitForPlotBytes(data.size(), 10000));
+            EXPECT_TRUE(sim.PlotData() == data);
+        } else {
+            EXPECT_EQ(sent, 0);
+            EXPECT_EQ(cutter.LastFailure().Cause, fcFileRead);
+            EXPECT_TRUE(cutter.LastFailure().Text().contains("nothing was written")) << cutter.LastFailure().Text().toStdString();
+            EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite}));
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "faketransport.h"
 #include "linetraffic.h"
 #include "messagepump.h"
+#include "recordingprogress.h"
 #include "usblink.h"
 #include "varnocutter.h"
 
@@ -426,6 +427,66 @@ TEST_F(Connection, BytesStillQueuedAtTheDeadlineAreNotCountedAsSent)
     EXPECT_EQ(errors, QList<int>({TVarnoCutter::errWrite}));
     EXPECT_EQ(cutter.LastFailure().Cause, fcDrain);
     EXPECT_TRUE(cutter.LastFailure().Text().contains("1000 bytes were still queued")) << cutter.LastFailure().Text().toStdString();
+}
+
+// Stop while the device takes nothing more (a slice waits for room, or the last bytes wait to
+// leave) must end that wait at once rather than at the write time-out, and count only what
+// left. Stop once the last byte has left cut nothing short.
+TEST_F(Connection, StopEndsAStalledTransferAtOnceAndALateStopCutsNothingShort)
+{
+    QByteArray data(10000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i % 251);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open() && file.write(data) == data.size() && file.flush());
+    enum TStall { InASlice, WhileLeaving, None };
+    const struct {
+        const char* when;
+        TStall stall;
+        qint64 sent;
+    } cases[] = {
+        {"while a slice waits for room", InASlice, 5000},
+        {"while the last bytes wait to leave", WhileLeaving, data.size() - 1000},
+        {"after the last byte left", None, data.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        errors.clear();
+        fake->Written.clear();
+        fake->TakeLimit = c.stall == InASlice ? 5000 : -1;
+        fake->Queued = c.stall == WhileLeaving ? 1000 : 0;
+        port.SetWriteTimeouts(0, 15000);
+        TRecordingProgress progress;
+        progress.OnPosition = [&](int p) {
+            if (c.stall == None && p >= progress.Maximum())
+                cutter.Abort();
+        };
+        cutter.SetProgressBar(&progress);
+        cutter.SetShowProgress(true);
+        // Pressed from the event loop once the device has stopped taking bytes.
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (fake->Written.size() >= (c.stall == InASlice ? 5000 : data.size()))
+                cutter.Abort();
+        });
+        if (c.stall != None)
+            stop.start(0);
+        // A Stop that goes unheard shows as this firing before the write time-out.
+        bool unheard = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] { unheard = true; });
+        watchdog.start(10000);
+        EXPECT_EQ(cutter.WriteFile(file.fileName()), c.sent);
+        EXPECT_FALSE(unheard);
+        EXPECT_TRUE(errors.isEmpty()) << "a stop is no error";
+        EXPECT_FALSE(port.Connected());
+        EXPECT_EQ(fake->Written, data.left(fake->Written.size()));
+        if (c.stall == None)
+            EXPECT_FALSE(cutter.LastFailure().Failed()) << cutter.LastFailure().Text().toStdString();
+        else
+            EXPECT_EQ(cutter.LastFailure().Cause, fcAborted) << cutter.LastFailure().Text().toStdString();
+    }
 }
 
 // A speed outside the table is followed by every speed of the table; the last probe, at
