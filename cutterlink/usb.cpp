@@ -1,5 +1,6 @@
 #include "usb.h"
 
+#include "filesource.h"
 #include "linetraffic.h"
 #include "messagepump.h"
 #include "progressdisplay.h"
@@ -675,6 +676,9 @@ int TUSB::LookStr(QByteArray* out, int capacity, int ms)
 
 qint64 TUSB::FileSize(const QString& path)
 {
+    // Only a regular file tells its size; opening a FIFO nobody writes into would block.
+    if (!QFileInfo(path).isFile())
+        return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return -1;
@@ -702,9 +706,10 @@ int TUSB::WriteFile(const QString& path)
     const QByteArray step = QFile::encodeName(path);
     const qint64 sizeKiB = std::max<qint64>(0, FileSize(path)) / kFileBlock;
     // The file is read as it is; a file another program changes meanwhile is its business.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetFailure(fcFileOpen, step, file.errorString());
+    QFile file;
+    QString fileError;
+    if (!FileSource::Open(file, path, &fileError)) {
+        SetFailure(fcFileOpen, step, fileError);
         return 0;
     }
     Open();
@@ -726,7 +731,8 @@ int TUSB::WriteFile(const QString& path)
     qint64 total = 0;
     int shown = -1;
     char block[kFileBlock];
-    qint64 got = file.read(block, kFileBlock);
+    const auto next = [&] { return FileSource::Read(file, block, kFileBlock, [this] { return Stopped(); }, &fileError); };
+    qint64 got = next();
     while (!Stopped() && got > 0) {
         Pump();
         const int w = Write(block, int(got));
@@ -739,10 +745,12 @@ int TUSB::WriteFile(const QString& path)
         UpdateProgress(total, sizeKiB, &shown);
         Pump();
         if (!Stopped())
-            got = file.read(block, kFileBlock);
+            got = next();
     }
     if (got < 0 && !FFailure.Failed())
-        SetFailure(fcFileRead, step, file.errorString());
+        SetFailure(fcFileRead, step, fileError);
+    else if (got == 0 && total == 0 && file.isSequential() && !Stopped() && !FFailure.Failed())
+        SetFailure(fcFileRead, step, QStringLiteral("nothing was written into it"));
     else if (Stopped() && !FFailure.Failed())
         SetFailure(FTimedOut ? fcTimeOut : fcAborted, step, QStringLiteral("%1 bytes sent").arg(total));
     // Counted are the bytes the cutter took, whatever ended the file.

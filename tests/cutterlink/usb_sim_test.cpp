@@ -17,6 +17,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDeadlineMs = 20000;
@@ -132,6 +136,50 @@ TEST_F(UsbOnSim, AFileOfMegabytesArrivesByteForByteWithinTheReportedRoom)
     EXPECT_LT(sim.MinFreeReported(), 8192 / 2) << "the buffer filled while it cut";
     EXPECT_LE(sim.PeakOutstanding(), 8192) << "never more sent than the cutter had room for";
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// A FIFO chosen as the file: while a program writes into it every byte goes out; with nobody
+// writing the transfer fails at once, naming why, instead of waiting in the open for ever.
+TEST_F(UsbOnSim, AFifoIsSentWhileAProgramWritesIntoItAndFailsWhenNobodyDoes)
+{
+    Start();
+    QTemporaryDir dir;
+    const QString fifo = QDir(dir.path()).filePath("job.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray data = AllByteValues(100000);
+    for (const bool writer : {true, false}) {
+        SCOPED_TRACE(writer ? "a program writes" : "nobody writes");
+        sim.ClearPlotData();
+        const qint64 before = sim.PlotBytesTotal();
+        // Read and write, so the open returns at once; the bytes wait in the FIFO, and a full
+        // FIFO makes the writer wait for its next turn instead of blocking the test.
+        const int fd = writer ? ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK) : -1;
+        qint64 written = 0;
+        QTimer feed;
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            if (written < data.size()) {
+                const ssize_t n = ::write(fd, data.constData() + written, size_t(std::min<qint64>(4096, data.size() - written)));
+                written += std::max<ssize_t>(0, n);
+            } else {
+                feed.stop();
+                ::close(fd); // the writer is done: the reader sees the end
+            }
+        });
+        if (writer)
+            feed.start(1);
+        const qint64 sent = cutter.WriteFile(fifo);
+        feed.stop();
+        if (writer) {
+            EXPECT_EQ(sent, data.size());
+            EXPECT_FALSE(cutter.LastFailure().Failed()) << cutter.LastFailure().Text().toStdString();
+            ASSERT_TRUE(sim.WaitForPlotBytes(before + data.size(), kDeadlineMs));
+            EXPECT_TRUE(sim.PlotData() == data);
+        } else {
+            EXPECT_EQ(sent, 0);
+            EXPECT_EQ(cutter.LastFailure().Cause, fcFileRead);
+            EXPECT_TRUE(cutter.LastFailure().Text().contains("nothing was written")) << cutter.LastFailure().Text().toStdString();
+        }
+    }
 }
 
 TEST_F(UsbOnSim, WithoutFlowControlTheProgramOverrunsTheBuffer)
