@@ -457,7 +457,7 @@ bool TMainForm::QueueFileReady(const QString& path)
         return false;
     // A writer may pause for longer than any quiet time: while it holds the file the job waits.
     if (BeingWritten(file.handle())) {
-        FPanels[1]->setText(QStringLiteral(" %1: waiting while it is being written").arg(QFileInfo(path).fileName()));
+        FPanels[1]->setText(QStringLiteral(" ") + Text(4208).arg(QFileInfo(path).fileName()));
         return false;
     }
     const QDateTime changed = QFileInfo(file).lastModified();
@@ -495,7 +495,7 @@ void TMainForm::QueuePass()
     if (!sent || (changed && after.SameFile(before))) {
         // A job that did not reach the cutter whole is never deleted; the user is told.
         const TLinkFailure& failure = VarnoCutter1->LastFailure();
-        const QString why = sent ? QStringLiteral("the file changed while it was sent")
+        const QString why = sent ? Text(4209)
             : failure.Failed()   ? failure.Text()
                                  : Text(4207);
         const QString note = Text(4206).arg(QFileInfo(path).fileName(), why);
