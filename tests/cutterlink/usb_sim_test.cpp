@@ -1,6 +1,7 @@
 // The connection over USB through VarnoUSB against the virtual cutter's device folders.
 #include "comport.h"
 #include "cuttercommands.h"
+#include "fifowriter.h"
 #include "recordingprogress.h"
 #include "usb.h"
 #include "varnocutter.h"
@@ -16,10 +17,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -151,24 +151,10 @@ TEST_F(UsbOnSim, AFifoIsSentWhileAProgramWritesIntoItAndFailsWhenNobodyDoes)
         SCOPED_TRACE(writer ? "a program writes" : "nobody writes");
         sim.ClearPlotData();
         const qint64 before = sim.PlotBytesTotal();
-        // Read and write, so the open returns at once; the bytes wait in the FIFO, and a full
-        // FIFO makes the writer wait for its next turn instead of blocking the test.
-        const int fd = writer ? ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK) : -1;
-        qint64 written = 0;
-        QTimer feed;
-        QObject::connect(&feed, &QTimer::timeout, [&] {
-            if (written < data.size()) {
-                const ssize_t n = ::write(fd, data.constData() + written, size_t(std::min<qint64>(4096, data.size() - written)));
-                written += std::max<ssize_t>(0, n);
-            } else {
-                feed.stop();
-                ::close(fd); // the writer is done: the reader sees the end
-            }
-        });
+        std::unique_ptr<TFifoWriter> program;
         if (writer)
-            feed.start(1);
+            program = std::make_unique<TFifoWriter>(fifo, data);
         const qint64 sent = cutter.WriteFile(fifo);
-        feed.stop();
         if (writer) {
             EXPECT_EQ(sent, data.size());
             EXPECT_FALSE(cutter.LastFailure().Failed()) << cutter.LastFailure().Text().toStdString();

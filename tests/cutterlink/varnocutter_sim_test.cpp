@@ -1,6 +1,7 @@
 // The connection against the virtual cutter over real pseudo-terminals.
 #include "recordingprogress.h"
 #include "comport.h"
+#include "fifowriter.h"
 #include "messagepump.h"
 #include "progressdisplay.h"
 #include "varnocutter.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -263,25 +266,12 @@ TEST_F(SimConnection, AFifoIsSentWhileAProgramWritesIntoItAndFailsWhenNobodyDoes
         SCOPED_TRACE(writer ? "a program writes" : "nobody writes");
         errors.clear();
         sim.ClearPlotData();
-        // Read and write, so the open returns at once; the bytes wait in the FIFO.
-        const int fd = writer ? ::open(QFile::encodeName(fifo).constData(), O_RDWR) : -1;
-        qint64 written = 0;
-        QTimer feed;
-        QObject::connect(&feed, &QTimer::timeout, [&] {
-            if (written < data.size()) {
-                const ssize_t n = ::write(fd, data.constData() + written, size_t(std::min<qint64>(4096, data.size() - written)));
-                written += std::max<ssize_t>(0, n);
-            } else if (sim.PlotBytesTotal() >= data.size()) {
-                feed.stop();
-                ::close(fd); // the writer is done: the reader sees the end
-            }
-        });
+        std::unique_ptr<TFifoWriter> program;
         if (writer)
-            feed.start(1);
+            program = std::make_unique<TFifoWriter>(fifo, data, [&] { return sim.PlotBytesTotal() >= data.size(); });
         cutter.Open();
         ASSERT_TRUE(cutter.Connected());
         const qint64 sent = cutter.WriteFile(fifo);
-        feed.stop();
         if (writer) {
             EXPECT_EQ(sent, data.size());
             EXPECT_FALSE(cutter.LastFailure().Failed()) << cutter.LastFailure().Text().toStdString();
