@@ -108,20 +108,23 @@ void TUSBPipe::Close()
     FFd = -1;
 }
 
-int TUSBPipe::ReadNow(char* data, int capacity)
+// One read or write that never blocks: its bytes, 0 when the pipe would block, or -1 with
+// FError set. A read of nothing means the device closed its end.
+template <typename TCall>
+int TUSBPipe::Transfer(int count, bool reading, TCall call)
 {
     if (FFd < 0) {
         FError = EBADF;
         return -1;
     }
-    if (capacity <= 0)
+    if (count <= 0)
         return 0;
     for (;;) {
-        const ssize_t n = ::read(FFd, data, size_t(capacity));
-        if (n > 0)
+        const ssize_t n = call();
+        if (n > 0 || (n == 0 && !reading))
             return int(n);
         if (n == 0) {
-            FError = EPIPE; // the device closed its end
+            FError = EPIPE;
             return -1;
         }
         if (errno == EINTR)
@@ -133,31 +136,19 @@ int TUSBPipe::ReadNow(char* data, int capacity)
     }
 }
 
+int TUSBPipe::ReadNow(char* data, int capacity)
+{
+    return Transfer(capacity, true, [&] { return ::read(FFd, data, size_t(capacity)); });
+}
+
 int TUSBPipe::WriteNow(const char* data, int count)
 {
-    if (FFd < 0) {
-        FError = EBADF;
-        return -1;
-    }
-    if (count <= 0)
-        return 0;
-    for (;;) {
-        ssize_t n = 0;
-        if (FSocket) {
-            n = ::send(FFd, data, size_t(count), MSG_NOSIGNAL);
-        } else {
-            const TSigPipeGuard guard;
-            n = ::write(FFd, data, size_t(count));
-        }
-        if (n >= 0)
-            return int(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        FError = errno;
-        return -1;
-    }
+    return Transfer(count, false, [&] {
+        if (FSocket)
+            return ::send(FFd, data, size_t(count), MSG_NOSIGNAL);
+        const TSigPipeGuard guard;
+        return ::write(FFd, data, size_t(count));
+    });
 }
 
 bool TUSBPipe::Wait(bool write, int ms, const std::function<bool()>& stop)

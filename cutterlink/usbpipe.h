@@ -59,6 +59,8 @@ public:
 
 private:
     bool Wait(bool write, int ms, const std::function<bool()>& stop);
+    template <typename TCall>
+    int Transfer(int count, bool reading, TCall call);
 
     int FFd = -1;
     bool FSocket = false;

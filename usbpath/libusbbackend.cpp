@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace VarnoUsb {
 
@@ -13,6 +14,17 @@ struct TDeviceListDeleter {
     void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
 };
 using TDeviceList = std::unique_ptr<libusb_device*, TDeviceListDeleter>;
+
+// The devices the system sees now, owned by list; a libusb error code, or 0.
+int DeviceList(libusb_context* context, TDeviceList* list, ssize_t* count)
+{
+    libusb_device** raw = nullptr;
+    *count = libusb_get_device_list(context, &raw);
+    if (*count < 0)
+        return int(std::exchange(*count, 0));
+    list->reset(raw);
+    return 0;
+}
 
 struct TConfigDeleter {
     void operator()(libusb_config_descriptor* config) const { libusb_free_config_descriptor(config); }
@@ -93,13 +105,13 @@ int TLibusbBackend::Devices(std::vector<TUsbDeviceInfo>* devices)
 {
     devices->clear();
     std::shared_ptr<libusb_context> context;
+    TDeviceList list;
+    ssize_t count = 0;
     if (const int rc = Context(&context); rc != 0)
         return rc;
-    libusb_device** raw = nullptr;
-    const ssize_t count = libusb_get_device_list(context.get(), &raw);
-    if (count < 0)
-        return int(count);
-    const TDeviceList list(raw);
+    if (const int rc = DeviceList(context.get(), &list, &count); rc != 0)
+        return rc;
+    libusb_device** raw = list.get();
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor d{};
         if (libusb_get_device_descriptor(raw[i], &d) != 0)
@@ -118,13 +130,13 @@ int TLibusbBackend::Devices(std::vector<TUsbDeviceInfo>* devices)
 int TLibusbBackend::Open(const TUsbDeviceInfo& device, std::unique_ptr<TUsbHandle>* handle)
 {
     std::shared_ptr<libusb_context> context;
+    TDeviceList list;
+    ssize_t count = 0;
     if (const int rc = Context(&context); rc != 0)
         return rc;
-    libusb_device** raw = nullptr;
-    const ssize_t count = libusb_get_device_list(context.get(), &raw);
-    if (count < 0)
-        return int(count);
-    const TDeviceList list(raw);
+    if (const int rc = DeviceList(context.get(), &list, &count); rc != 0)
+        return rc;
+    libusb_device** raw = list.get();
     for (ssize_t i = 0; i < count; ++i) {
         if (libusb_get_bus_number(raw[i]) != device.Bus || libusb_get_device_address(raw[i]) != device.Address)
             continue;
