@@ -144,7 +144,9 @@ bool TVarnoCutter::QueryMachine()
             Firmware = QString::fromLatin1(reply.Firmware);
         }
 
-        if (!SendData(C::End()))
+        // Its acknowledgement is awaited: one still on its way when the link reopens below would
+        // be read as the reply to the media report that follows.
+        if (!SendPromptedData(C::End()))
             return false;
 
         auto value = [&items](const char* name, qint32* member) {

@@ -12,8 +12,10 @@
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -319,14 +321,12 @@ protected:
 
     QByteArray Answer(const QByteArray& bytes) const
     {
-        if (bytes == CutterCommands::Opener() || bytes.startsWith("SET ") || bytes == "RESTORE NVRAM.")
+        if (bytes == CutterCommands::Opener() || bytes.startsWith("SET ") || bytes == "RESTORE NVRAM." || bytes == "END.")
             return "READY.\r\n>";
         if (bytes == "QUERY.")
             return queryAnswer;
         if (bytes.startsWith("STORE NVRAM."))
             return storeAnswer;
-        if (bytes == "END.")
-            return QByteArray();
         return "ERROR : BAD COMMAND.\r\n>";
     }
 
@@ -521,6 +521,39 @@ TEST_F(CommandLine, LineTrafficIsWrittenToTheLogFile)
     EXPECT_TRUE(log.contains("9600 bit/s < CUTTER_60\\r\\n9987 V2.1\\r\\n>")) << log.constData();
     EXPECT_TRUE(log.contains("NR****")) << log.constData();
     EXPECT_FALSE(log.contains(cutter.ServiceCode())) << "the access code is never written out";
+}
+
+// The acknowledgement of the END. that closes the identification's sequence comes late, after
+// the link has been reopened for the media report: it must not be taken for the report.
+TEST_F(CommandLine, ALateAcknowledgementIsNotTakenForTheMediaReport)
+{
+    // The acknowledgement is on its way for 50 ms; whatever is sent meanwhile gets it first.
+    bool acknowledgementUnderWay = false;
+    const auto acknowledge = [this, &acknowledgementUnderWay] {
+        if (std::exchange(acknowledgementUnderWay, false))
+            fake->Receive("READY.\r\n>");
+    };
+    fake->Device = [&](const QByteArray& bytes) {
+        if (bytes == "END.") {
+            acknowledgementUnderWay = true;
+            QTimer::singleShot(50, acknowledge);
+            return;
+        }
+        acknowledge();
+        if (bytes == CutterCommands::Dmpl::ReportRequest())
+            fake->Receive("(0,0,0,0,0,0,250000,12200)\r");
+        else if (bytes.startsWith("NT"))
+            fake->Receive("(5,0)\r");
+        else if (bytes.startsWith("NR"))
+            fake->Receive("(" + QByteArray(200, '0') + ")\r");
+        else
+            fake->Receive(Answer(bytes));
+    };
+    cutter.SetMaxTimeOut(1000);
+    cutter.Open();
+    ASSERT_TRUE(cutter.QueryMachine()) << cutter.LastFailure().Text().toStdString();
+    EXPECT_EQ(cutter.MediaLength, 25000);
+    EXPECT_EQ(cutter.MediaWidth, 1220);
 }
 
 // A media size no media can have is shown as the largest length, never as a negative one.
