@@ -31,16 +31,17 @@ public:
     }
 
     // Answers one write of the link.
-    void Answer(TFakeTransport* line, TVarnoCutter* cutter, const QByteArray& written)
+    void Answer(TFakeTransport* line, const QByteArray& written)
     {
-        // The reply of "QUERY." stays the link's report until "END." follows it.
+        // What the device answered to the "QUERY." that "END." follows.
         if (FLastRequest == C::Query() && written == C::End())
-            QueryReports << cutter->Report();
+            QueryReports << FLastAnswer;
         FLastRequest = written;
+        FLastAnswer.clear();
         if (FNext < FAnswers.size()) {
-            const QByteArray& answer = FAnswers.at(FNext++);
-            if (!answer.isEmpty())
-                line->Receive(answer);
+            FLastAnswer = FAnswers.at(FNext++);
+            if (!FLastAnswer.isEmpty())
+                line->Receive(FLastAnswer);
         }
     }
 
@@ -50,6 +51,7 @@ private:
     QList<QByteArray> FAnswers;
     qsizetype FNext = 0;
     QByteArray FLastRequest;
+    QByteArray FLastAnswer;
 };
 
 void CheckMenu(const TMenuParameters& items)
@@ -140,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cutter.SetMaxDelay(0);
     cutter.SetMaxTimeOut(5);
     cutter.SetAutoDetectBaudrate(data[0] & 0x80);
-    line->Device = [&](const QByteArray& written) { device.Answer(line, &cutter, written); };
+    line->Device = [&](const QByteArray& written) { device.Answer(line, written); };
 
     Run(kind, cutter, device);
     FUZZ_CHECK(cutter.State() == lsIdle, "the link is left busy");
